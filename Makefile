@@ -1,0 +1,41 @@
+# Set-up and everyday commands. `make run` builds and runs the program on the
+# bundled example in a scratch folder; `make test` builds and passes every
+# test, once normally and once under AddressSanitizer/UndefinedBehaviorSanitizer.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+KEYS ?= NC3
+
+.PHONY: all build run test test-fast test-asan bench clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run
+	cp examples/data.txt $(BUILD)/run/data.txt
+	cd $(BUILD)/run && printf '$(KEYS)' | ../wosnet
+	@echo
+	@echo "Outputs in $(BUILD)/run:" && ls $(BUILD)/run
+
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DWOSNET_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test: test-fast test-asan
+
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DWOSNET_BUILD_BENCHMARKS=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	bash bench/run.sh build-bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

@@ -1,0 +1,57 @@
+// The error alert: a failure is described once as a value and handed to the
+// one function that asks the user. Quit unwinds to main as QuitRun.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wosnet {
+
+class Console;
+
+enum class Choice { kQuit, kRetry, kDefault };
+
+struct Failure {
+  std::string subsystem;    // "DBFNTX", "DBCMD", "SDF", "TERM", "BASE"
+  int subcode = 0;          // 1001, 1004, ...
+  std::string description;  // "Open error", "Create error", ...
+  std::string name;         // file, operation, column or variable name
+  int os_error = 0;         // the platform's error number, 0 when none
+  bool can_retry = false;
+  bool can_default = false;
+
+  // "Error DBFNTX/1001  Open error: cs.dbf"
+  std::string Message() const;
+};
+
+// Thrown when the user chooses Quit. `error_text` holds what main writes to
+// the error stream: CR LF, the message (with " (DOS Error n)"), then one
+// CR LF + "Called from NAME(LINE)  " per active operation, innermost first.
+class QuitRun : public std::runtime_error {
+ public:
+  QuitRun(Failure failure, std::string error_text)
+      : std::runtime_error(failure.Message()),
+        failure_(std::move(failure)),
+        error_text_(std::move(error_text)) {}
+  const Failure& failure() const { return failure_; }
+  const std::string& error_text() const { return error_text_; }
+
+ private:
+  Failure failure_;
+  std::string error_text_;
+};
+
+// An operation of the program active at a failure, for the "Called from" lines.
+struct ActiveOperation {
+  std::string name;
+  int line = 0;
+};
+
+// Shows the alert on the console and returns Retry or Default; on Quit throws
+// QuitRun built from the failure and the active operations (outermost first
+// in `operations`).
+Choice ShowAlert(Console& console, const Failure& failure,
+                 const std::vector<ActiveOperation>& operations);
+
+}  // namespace wosnet

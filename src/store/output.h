@@ -1,0 +1,52 @@
+// Printing: line output and continued output to the console and to the
+// alternate and printer capture files, each channel with its switch.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wosnet {
+
+class Console;
+class Store;
+
+class Output {
+ public:
+  explicit Output(Store& store);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // CR LF, then the items separated by one space, to every channel that is on.
+  void LineOut(std::initializer_list<std::string_view> items = {});
+  // The items only, no line break.
+  void ContinuedOut(std::initializer_list<std::string_view> items);
+
+  void SetConsoleEcho(bool on) { console_echo_ = on; }
+  void SetAlternate(bool on) { alternate_on_ = on; }
+  void SetPrinter(bool on) { printer_on_ = on; }
+  bool console_echo() const { return console_echo_; }
+
+  // Closes the open file of this kind (alternate: writing 0x1A first), then
+  // creates the named one (".txt"/".prn" added without extension). An empty
+  // name only closes. A failed creation shows TERM/2013 or TERM/2014.
+  void OpenAlternate(std::string_view name);
+  void OpenPrinter(std::string_view name);
+  // Both closed, both switches off (part of the full reset).
+  void CloseCaptures();
+
+ private:
+  class CaptureFile;
+  void Emit(std::string_view bytes);
+
+  Store& store_;
+  bool console_echo_ = true;
+  bool alternate_on_ = false;
+  bool printer_on_ = false;
+  std::unique_ptr<CaptureFile> alternate_;
+  std::unique_ptr<CaptureFile> printer_;
+};
+
+}  // namespace wosnet

@@ -1,0 +1,37 @@
+// The platform layer: the few file-system and date calls the store needs,
+// kept in one place so that a Windows build only replaces this file's .cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wosnet::platform {
+
+// A raw file handle; -1 when not open. Functions return -1/false on failure
+// and leave the error number in LastError().
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+Handle OpenRead(const std::string& path);
+Handle OpenReadWrite(const std::string& path);  // existing file, exclusive use
+Handle Create(const std::string& path);         // created empty (replacing)
+bool Close(Handle h);
+// Reads/writes at an offset; return the bytes transferred, -1 on failure.
+int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset);
+int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset);
+int64_t Size(Handle h);
+bool Truncate(Handle h, uint64_t size);
+bool Erase(const std::string& path);
+bool Exists(const std::string& path);  // a regular file or anything of that name
+bool IsRegularFile(const std::string& path);
+int LastError();  // the operating system's error number of the last failure
+
+struct Date {
+  int year = 1970;  // e.g. 2026
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+};
+Date LocalDate();
+
+}  // namespace wosnet::platform

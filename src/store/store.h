@@ -1,0 +1,179 @@
+// The state of a run and the table operations the steps are written in: nine
+// work areas with one current, DBF/DBT tables, indexes, fixed-width text
+// transfer, printing and the alert. Every table operation acts on the
+// current work area, as the steps' procedures say.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/alert.h"
+#include "store/console.h"
+#include "store/output.h"
+#include "store/value.h"
+
+namespace wosnet {
+
+class Table;  // store/table.h
+
+struct ColumnSpec {
+  std::string name;  // stored upper-cased, cut to 10 characters
+  char type = 'C';   // 'C', 'N' or 'M'
+  int width = 0;     // M: 10
+  int decimals = 0;
+};
+
+class Store {
+ public:
+  // Files are named relative to `dir` (the working directory of the run).
+  Store(Console& console, std::filesystem::path dir = ".");
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  Console& console() { return console_; }
+  Output& out() { return *output_; }
+  const std::filesystem::path& dir() const { return dir_; }
+  std::string PathOf(std::string_view name) const;  // dir / name
+
+  // --- the alert and the active operations -------------------------------
+  // Shows the alert; returns Retry or Default, throws QuitRun on Quit.
+  Choice Alert(const Failure& failure);
+  void PushOperation(std::string name, int line);
+  void PopOperation();
+
+  // --- run state ------------------------------------------------------------
+  // Closes every table (pending header rewrites), closes the capture files
+  // (alternate with 0x1A) and switches capture off.
+  void FullReset();
+
+  // --- work areas -----------------------------------------------------------
+  void Select(int area);  // 1..9
+  int selected() const { return current_; }
+  bool InUse() const;  // a table is open in the current area
+
+  // --- files ----------------------------------------------------------------
+  bool EraseFile(std::string_view name);   // exact name; false when it fails
+  bool FileExists(std::string_view name) const;
+
+  // --- tables ---------------------------------------------------------------
+  // Opens the table (".dbf" added without extension) for exclusive use in the
+  // current area, closing what it held; goes to the first record.
+  // Failure: DBFNTX/1001 with the OS error number (Quit, Retry, Default).
+  void Use(std::string_view name);
+  void CloseArea();  // closes the current area's table
+  void CloseAll();   // closes every table
+
+  // Creates a table from a list of columns and leaves it open in the current area.
+  void CreateTable(std::string_view name, const std::vector<ColumnSpec>& columns);
+  // Creates the empty structure table (FIELD_NAME C10, FIELD_TYPE C1,
+  // FIELD_LEN N3, FIELD_DEC N3) and leaves it open in the current area.
+  void CreateStructureTable(std::string_view name);
+  // Creates `name` from the structure table `structure` and leaves it open.
+  void CreateFromStructure(std::string_view name, std::string_view structure);
+  // Creates `name` with the current table's columns, no records, not opened.
+  void CopyStructure(std::string_view name);
+  // Writes the structure table `name` describing the current table; not opened.
+  void CopyStructureAsStructureTable(std::string_view name);
+  // Copies every record (controlling order, marks kept) to the new table `name`.
+  void CopyAllRecords(std::string_view name);
+
+  // Column lookup (case-insensitive); -1 when absent.
+  int FieldIndex(std::string_view name) const;
+  const std::vector<ColumnSpec>& Columns() const;
+
+  void AppendBlank();
+  // C: cut or padded to the width; M: memo write; N: text-to-number, then display.
+  void Write(std::string_view column, std::string_view text);
+  void Write(int column, std::string_view text);
+  // N: number display in the column's width and decimals; on overflow "*"
+  // and the DBFNTX/1021 alert (Quit, Default).
+  void WriteNumber(std::string_view column, double value);
+  void WriteNumber(int column, double value);
+  // C: the stored text (exactly the width); M: the memo text; N: the stored
+  // text. Blank at the end of the table.
+  std::string Read(std::string_view column) const;
+  std::string Read(int column) const;
+  // The raw bytes of a C or N column in the current record (no copy; valid
+  // until the next operation on this area). Blank at the end of the table.
+  std::string_view ReadRaw(int column) const;
+  // N: the number read from the stored text (blank and "*" give 0).
+  double ReadNumber(std::string_view column) const;
+  double ReadNumber(int column) const;
+  Number ReadNumberValue(std::string_view column) const;  // with display attributes
+
+  void MarkDeleted();
+  bool IsDeleted() const;
+  // Marks every record (controlling order) for which the condition holds
+  // (all when none is given).
+  void DeleteAll(const std::function<bool()>& condition = nullptr);
+  void Pack();
+  // Delete all records and pack.
+  void Zap() { DeleteAll(); Pack(); }
+
+  void GoTop();
+  void Skip(int64_t n = 1);
+  void Goto(int64_t record);
+  int64_t RecNo() const;
+  int64_t RecCount() const;
+  bool Eof() const;
+  bool Found() const;
+  // Goes to the first record and moves until the condition holds (found) or
+  // to the end of the table (not found).
+  bool Locate(const std::function<bool()>& condition);
+  // For every record from the first (controlling order): if there is no
+  // condition or it holds, perform the action. Ends at the end of the table.
+  void ForEach(const std::function<void()>& action,
+               const std::function<bool()>& condition = nullptr);
+
+  // --- indexes --------------------------------------------------------------
+  // Key expressions: a column name ("country"), "upper(au)", a numeric column
+  // ("varnr"). The new index replaces the open ones and becomes controlling.
+  void BuildIndex(std::string_view name, std::string_view key_expression);
+  void SetUniqueIndexing(bool on) { unique_indexing_ = on; }
+  bool unique_indexing() const { return unique_indexing_; }
+  void CloseIndexes();
+  void OpenIndex(std::string_view name);
+  // Seek with the prefix rule; sets and returns the found flag.
+  bool Seek(std::string_view key);
+
+  // --- fixed-width text transfer --------------------------------------------
+  void ExportSdf(std::string_view name, const std::vector<std::string>& columns);
+  void ImportSdf(std::string_view name);
+
+  // The table in the current area (nullptr when none); for the store's own
+  // modules and for tests.
+  Table* current_table() const;
+
+ private:
+  Table& Need(const char* operation) const;  // DBCMD/2001 when the area is empty
+
+  Console& console_;
+  std::filesystem::path dir_;
+  std::unique_ptr<Output> output_;
+  std::vector<ActiveOperation> operations_;
+  std::unique_ptr<Table> areas_[10];
+  int current_ = 1;
+  bool unique_indexing_ = false;
+};
+
+// Marks an operation of the program as active for the "Called from" lines.
+class OperationScope {
+ public:
+  OperationScope(Store& store, std::string name, int line) : store_(store) {
+    store_.PushOperation(std::move(name), line);
+  }
+  ~OperationScope() { store_.PopOperation(); }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  Store& store_;
+};
+
+}  // namespace wosnet

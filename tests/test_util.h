@@ -1,0 +1,59 @@
+// Shared test helpers: a scripted console, fresh temporary folders and file
+// reading/writing, and DBF helpers that mask the header date.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/console.h"
+
+namespace wosnet::testing {
+
+// A console that records everything written and answers from a key script.
+// Keys: any byte; '\r' is Enter, '\x1b' is Esc. At the end of the script a
+// wait returns -1, a form ends as with Esc, an alert takes `alert_default`.
+class ScriptedConsole : public Console {
+ public:
+  explicit ScriptedConsole(std::string keys = "") : keys_(keys.begin(), keys.end()) {}
+  void Clear() override;
+  void WriteAt(int row, int col, std::string_view text) override;
+  void Write(std::string_view bytes) override;
+  void Form(std::vector<Field>& fields) override;
+  int WaitKey() override;
+  size_t Alert(const std::vector<std::string>& lines,
+               const std::vector<std::string>& choices) override;
+
+  // Alerts answer from this queue of choice names ("Quit", "Retry",
+  // "Default") before falling back to the first choice.
+  std::deque<std::string> alert_answers;
+  std::vector<std::vector<std::string>> alerts;  // lines of every alert shown
+  std::string transcript;                        // everything written, in order
+  std::vector<std::string> positioned;           // "row,col:text" of WriteAt
+
+ private:
+  std::deque<char> keys_;
+};
+
+// A fresh empty folder under the system temp folder, removed at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// The bytes of a DBF file with the three date bytes (offsets 1-3) set to 0.
+std::string ReadDbfMasked(const std::filesystem::path& path);
+// A file of the project's source tree (tests/data/..., examples/...).
+std::filesystem::path SourcePath(std::string_view relative);
+
+}  // namespace wosnet::testing
