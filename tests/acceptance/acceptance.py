@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""End-to-end acceptance on real Web of Science exports.
+
+For every export in tests/data/, runs the built program with piped keys at
+author, institution and country level and equations 1, 2 and 3 (the import
+once, then with the import skipped on its tables), and checks every output
+with independent readers: dbfread and GDAL's ogrinfo for the tables,
+networkx and igraph for the Pajek files, plus invariants that must hold on
+any input.
+
+Usage: acceptance.py WOSNET_BINARY DATA_DIR [export.txt ...]
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import dbfread  # python3-dbfread
+import igraph  # python3-igraph
+import networkx  # python3-networkx
+
+TABLES = {
+    "data": [("DATA", "C", 210), ("FIELDN", "C", 3)],
+    "au": [("NR", "C", 8), ("AU", "C", 80), ("AUNR", "N", 4)],
+    "af": [("NR", "C", 8), ("AU", "C", 80), ("AUNR", "N", 4)],
+    "em": [("NR", "C", 8), ("AU", "C", 80), ("AUNR", "N", 4)],
+    "de": [("NR", "C", 8), ("AU", "C", 80), ("AUNR", "N", 4)],
+    "id": [("NR", "C", 8), ("AU", "C", 80), ("AUNR", "N", 4)],
+    "wc": [("NR", "C", 8), ("WC", "C", 60), ("WCNR", "N", 4)],
+    "cs": [("NR", "C", 8), ("CSNR", "N", 6), ("CS", "C", 254), ("COUNTRY", "C", 80)],
+    "cs1": [("NR", "C", 8), ("CSNR", "N", 6), ("CS", "C", 254), ("COUNTRY", "C", 80)],
+    "csau": [("NR", "C", 8), ("AFNR", "N", 6), ("CSNR", "N", 6)],
+    "cr": [("NR", "C", 8), ("CR", "C", 254), ("RAU", "C", 254), ("RPY", "N", 5),
+           ("JOURNALCR", "C", 40), ("DOI", "C", 90)],
+    "wc10": [("SC", "C", 60), ("NUMBER", "N", 6)],
+    "words": [("WORD", "C", 50), ("VARNAME", "C", 10), ("VARNR", "N", 6)],
+    "edgelist": [("ROW", "C", 6), ("COL", "C", 6), ("BOTH", "C", 12), ("VAL", "N", 6),
+                 ("FVAL", "N", 12)],
+    "core": [("NR", "C", 8), ("TI", "C", 254), ("SO", "C", 154), ("SE", "C", 154),
+             ("LA", "C", 10), ("DT", "C", 50), ("AB", "M", 10), ("SN", "C", 15),
+             ("PU", "C", 50), ("TC", "N", 6), ("BP", "C", 10), ("EP", "C", 10),
+             ("PG", "C", 3), ("J9", "C", 40), ("PY", "C", 10), ("PD", "C", 10),
+             ("VL", "C", 10), ("IS", "C", 5), ("UT", "C", 30), ("PMID", "C", 10),
+             ("RP", "C", 254), ("DE", "C", 254), ("NREF", "N", 5), ("WC", "C", 254),
+             ("SC", "C", 254), ("ID", "C", 254), ("FU", "C", 254), ("FX", "C", 254),
+             ("Z9", "N", 6), ("U1", "N", 6), ("U2", "N", 6), ("GA", "C", 10),
+             ("CR", "C", 80)],
+}
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def read_table(path, context):
+    """Reads a DBF (and its DBT) with dbfread and checks the file's own size."""
+    raw = open(path, "rb").read()
+    count = int.from_bytes(raw[4:8], "little")
+    header = int.from_bytes(raw[8:10], "little")
+    reclen = int.from_bytes(raw[10:12], "little")
+    check(len(raw) == header + count * reclen + 1, f"{context}: size of {path}")
+    check(raw[-1:] == b"\x1a", f"{context}: {path} ends with 0x1A")
+    table = dbfread.DBF(path, encoding="latin-1", char_decode_errors="strict",
+                        raw=False, ignore_missing_memofile=False)
+    records = list(table.records) + list(table.deleted)
+    check(len(records) == count, f"{context}: record count of {path}")
+    return table, [r for r in table.records]
+
+
+def check_with_ogrinfo(path, expected_count, context):
+    if shutil.which("ogrinfo") is None:
+        return
+    out = subprocess.run(["ogrinfo", "-ro", "-al", "-so", path], capture_output=True,
+                         text=True, errors="replace")
+    m = re.search(r"Feature Count: (\d+)", out.stdout)
+    check(m is not None and int(m.group(1)) == expected_count,
+          f"{context}: ogrinfo feature count of {path}: {out.stdout[-300:]} {out.stderr[-300:]}")
+
+
+def check_schema(folder, name, context):
+    path = os.path.join(folder, name + ".dbf")
+    check(os.path.exists(path), f"{context}: {name}.dbf exists")
+    if not os.path.exists(path):
+        return []
+    table, rows = read_table(path, context)
+    got = [(f.name, f.type, f.length) for f in table.fields]
+    check(got == TABLES[name], f"{context}: columns of {name}.dbf: {got}")
+    check_with_ogrinfo(path, len(table.records) + len(table.deleted), context)
+    return rows
+
+
+def run(binary, folder, keys):
+    proc = subprocess.run([binary], cwd=folder, input=keys.encode(), capture_output=True,
+                          timeout=600)
+    return proc
+
+
+def parse_pajek(path):
+    raw = open(path, "rb").read()
+    check(raw.endswith(b"\r\n\x1a"), f"{path}: ends with CR LF and 0x1A")
+    lines = raw[:-1].decode("latin-1").split("\r\n")
+    check(lines[-1] == "", f"{path}: last line ends with CR LF")
+    lines = lines[:-1]
+    m = re.fullmatch(r"\*Vertices   (\d+)", lines[0])
+    check(m is not None, f"{path}: header line {lines[0]!r}")
+    n = int(m.group(1)) if m else 0
+    vertices = {}
+    for i in range(1, n + 1):
+        vm = re.fullmatch(r'(\d+) "(.*)"', lines[i], re.S)
+        check(vm is not None and int(vm.group(1)) == i, f"{path}: vertex line {lines[i]!r}")
+        if vm:
+            vertices[i] = vm.group(2)
+    check(lines[n + 1] == "*Edges", f"{path}: edges header")
+    edges = []
+    for line in lines[n + 2:]:
+        em = re.fullmatch(r"(\d+)   (\d+)   (\d+(?:\.\d{6})?)", line)
+        check(em is not None, f"{path}: edge line {line!r}")
+        if em:
+            edges.append((int(em.group(1)), int(em.group(2)), em.group(3)))
+    return vertices, edges
+
+
+def check_with_graph_readers(path, vertices, edges, context):
+    # networkx and igraph read the file as a Pajek network; the 0x1A end mark
+    # is a DOS end-of-file byte that both must tolerate or we must not write.
+    g = networkx.read_pajek(path, encoding="latin-1")
+    check(g.number_of_nodes() == len(vertices), f"{context}: networkx vertices of {path}")
+    check(g.number_of_edges() == len(edges), f"{context}: networkx edges of {path}")
+    total = sum(float(d.get("weight", 1.0)) for _, _, d in g.edges(data=True))
+    check(math.isclose(total, sum(float(e[2]) for e in edges), rel_tol=1e-9, abs_tol=1e-6),
+          f"{context}: networkx weight sum of {path}")
+    ig = igraph.Graph.Read_Pajek(path)
+    check(ig.vcount() == len(vertices), f"{context}: igraph vertices of {path}")
+    check(ig.ecount() == len(edges), f"{context}: igraph edges of {path}")
+    if edges:
+        wsum = sum(ig.es["weight"])
+        check(math.isclose(wsum, sum(float(e[2]) for e in edges), rel_tol=1e-9, abs_tol=1e-6),
+              f"{context}: igraph weight sum of {path}")
+
+
+def groups(rows):
+    """Sizes of the runs of equal nr in the unit list."""
+    sizes = []
+    last = None
+    for r in rows:
+        if sizes and r["NR"] == last:
+            sizes[-1] += 1
+        else:
+            sizes.append(1)
+            last = r["NR"]
+    return sizes
+
+
+def check_network(folder, level, eq, context):
+    units = check_schema(folder, "cs1", context)
+    words = check_schema(folder, "words", context)
+    edgelist = check_schema(folder, "edgelist", context) if len(words) <= 99999 else []
+    sizes = groups(units)
+    vertices, edges = parse_pajek(os.path.join(folder, "mtrx.net"))
+    fvertices, fedges = parse_pajek(os.path.join(folder, f"fmtrx{eq}.net"))
+    check(len(vertices) == len(words) == len(fvertices), f"{context}: vertex counts")
+    check([vertices[i] for i in sorted(vertices)] == [w["WORD"].rstrip(" ") for w in words],
+          f"{context}: vertex names follow words.dbf")
+    check(len(edges) == len(edgelist), f"{context}: mtrx.net edges = edgelist.dbf records")
+    total_val = sum(int(e[2]) for e in edges)
+    check(total_val == sum(n * (n - 1) // 2 for n in sizes),
+          f"{context}: sum of val {total_val} = sum n(n-1)/2")
+    check(sum(r["VAL"] for r in edgelist) == total_val, f"{context}: val sums agree")
+    fsum = sum(float(e[2]) for e in fedges)
+    if eq == "1":
+        expected = sum(n / 2 for n in sizes if n > 1)
+    elif eq == "2":
+        expected = sum((n - 1) / (2 * n) for n in sizes if n > 1)
+    else:
+        expected = sum(1 for n in sizes if n > 1)
+    check(abs(fsum - expected) <= 1e-6 * max(1, len(fedges)) + 1e-9,
+          f"{context}: fractional sum {fsum} vs {expected}")
+    check(len(fedges) == sum(1 for r in edgelist if r["FVAL"] > 0),
+          f"{context}: fractional file lists the edges with fval > 0")
+    for path, v, e in ((os.path.join(folder, "mtrx.net"), vertices, edges),
+                       (os.path.join(folder, f"fmtrx{eq}.net"), fvertices, fedges)):
+        check_with_graph_readers(path, v, e, context)
+
+
+def check_import(folder, export, context):
+    data = open(export, "rb").read()
+    n_docs = len(re.findall(rb"(?:^|\n)PT ", data.replace(b"\r\n", b"\n")))
+    core = check_schema(folder, "core", context)
+    check(len(core) == n_docs, f"{context}: {len(core)} core records for {n_docs} documents")
+    check([r["NR"] for r in core] == [f"n{i}" for i in range(1, len(core) + 1)],
+          f"{context}: document numbers n1..n{len(core)}")
+    for name in ("data", "au", "af", "em", "cs", "csau", "cr", "de", "id", "wc", "wc10"):
+        check_schema(folder, name, context)
+    batch = open(os.path.join(folder, "batch.txt"), "rb").read()
+    check(batch.startswith(b"\r\n") and batch.endswith(b"\x1a"), f"{context}: batch.txt framing")
+    body = batch[2:-1]
+    check(len(body.split(b"\r\n")) == n_docs if n_docs else body == b"",
+          f"{context}: batch.txt one line per document")
+    vec = open(os.path.join(folder, "wc10.vec"), "rb").read()
+    vlines = vec.split(b"\r\n")
+    check(vlines[1] == b"*Vertices 224" and len(vlines) == 228 and vlines[-1] == b"\x1a",
+          f"{context}: wc10.vec layout")
+    # Every link points to an author position that exists in that document.
+    positions = set()
+    for name in ("af", "au"):
+        for r in dbfread.DBF(os.path.join(folder, name + ".dbf"), encoding="latin-1"):
+            positions.add((r["NR"], r["AUNR"]))
+    for r in dbfread.DBF(os.path.join(folder, "csau.dbf"), encoding="latin-1"):
+        check((r["NR"], r["AFNR"]) in positions, f"{context}: csau row {dict(r)} points nowhere")
+    # Memo texts read back through the DBT.
+    for r in core:
+        check(r["AB"] is None or "\x1a" not in r["AB"], f"{context}: memo text of {r['NR']}")
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    data_dir = sys.argv[2]
+    exports = sys.argv[3:] or sorted(
+        os.path.join(data_dir, f) for f in os.listdir(data_dir) if f.endswith(".txt"))
+    for export in exports:
+        name = os.path.basename(export)
+        with tempfile.TemporaryDirectory(prefix="wosnet-accept-") as folder:
+            shutil.copy(export, os.path.join(folder, "data.txt"))
+            first = True
+            for level in "CIA":
+                for eq in "123":
+                    context = f"{name} level {level} eq {eq}"
+                    keys = ("N" if first else "Y") + level + eq
+                    proc = run(binary, folder, keys)
+                    check(proc.returncode == 0,
+                          f"{context}: exit status {proc.returncode}: {proc.stderr[-500:]!r}")
+                    if proc.returncode != 0:
+                        continue
+                    if first:
+                        check_import(folder, export, context)
+                        first = False
+                    check_network(folder, level, eq, context)
+            print(f"{name}: checked", flush=True)
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        sys.exit(1)
+    print("all outputs read correctly")
+
+
+if __name__ == "__main__":
+    main()
