@@ -36,7 +36,7 @@ for size in "${sizes[@]}"; do
     start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
     read_t=$(echo "$end - $start" | bc)
     blocks=$(( (out_bytes + 1048575) / 1048576 ))
-    start=$(now); dd if=/dev/zero of="$dir/floor.bin" bs=1M count="$blocks" conv=fsync status=none; end=$(now)
+    start=$(now); dd if=/dev/zero of="$dir/floor.bin" bs=1M count="$blocks" status=none; end=$(now)
     write_t=$(echo "$end - $start" | bc)
     rm -f "$dir/floor.bin"
     floor=$(echo "$read_t + $write_t" | bc)
