@@ -1,0 +1,151 @@
+// The platform layer on POSIX systems: files by name, reads and writes at an
+// offset, and the local date. Every operating-system call of the store is here.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "store/platform.h"
+
+namespace wosnet::platform {
+namespace {
+
+// The error number of the last failed call of this layer (one thread).
+int last_error = 0;
+
+int Fail() {
+  last_error = errno;
+  return -1;
+}
+
+// Opens with the flags, retrying when a signal interrupts the call.
+Handle OpenWith(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail();
+  return fd;
+}
+
+}  // namespace
+
+Handle OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY); }
+
+Handle OpenReadWrite(const std::string& path) {
+  Handle h = OpenWith(path, O_RDWR);
+  if (h < 0) return h;
+  // Exclusive use: a file another process holds open this way cannot be opened.
+  if (::flock(h, LOCK_EX | LOCK_NB) != 0) {
+    last_error = errno;
+    ::close(h);
+    return -1;
+  }
+  return h;
+}
+
+Handle Create(const std::string& path) { return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+bool Close(Handle h) {
+  if (h < 0) {
+    last_error = EBADF;
+    return false;
+  }
+  if (::close(h) != 0) {
+    last_error = errno;
+    return false;
+  }
+  return true;
+}
+
+int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset) {
+  char* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(h, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset) {
+  const char* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::pwrite(h, in + done, n - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) {
+        last_error = errno;
+        break;
+      }
+      return Fail();
+    }
+    if (put == 0) {
+      last_error = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t Size(Handle h) {
+  struct stat st;
+  if (::fstat(h, &st) != 0) return Fail();
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool Truncate(Handle h, uint64_t size) {
+  int rc;
+  do {
+    rc = ::ftruncate(h, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    last_error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool Erase(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    last_error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int LastError() { return last_error; }
+
+Date LocalDate() {
+  time_t now = ::time(nullptr);
+  struct tm local;
+  Date date;
+  if (::localtime_r(&now, &local) != nullptr) {
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+  }
+  return date;
+}
+
+}  // namespace wosnet::platform

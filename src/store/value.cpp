@@ -1,0 +1,370 @@
+// Value rules: comparisons and text operations on byte texts, the number
+// display from a double's exact decimal digits, and the text-to-number
+// conversion that every numeric column read goes through.
+
+#include "store/value.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace wosnet {
+namespace {
+
+constexpr int kShownSignificantDigits = 16;
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Lays out the digits of a non-negative number in w characters with d
+// decimals: `int_digits` is the integer part without leading zeros (may be
+// empty), `frac_digits` exactly d digits. Returns false when it does not fit.
+bool Layout(std::string_view int_digits, std::string_view frac_digits, bool negative, int w,
+            int d, std::string* out) {
+  if (int_digits.empty()) int_digits = "0";
+  const int int_width = d > 0 ? w - d - 1 : w;
+  const int needed = static_cast<int>(int_digits.size()) + (negative ? 1 : 0);
+  if (int_width < needed) {
+    out->assign(w > 0 ? static_cast<size_t>(w) : 0, '*');
+    return false;
+  }
+  out->clear();
+  out->reserve(static_cast<size_t>(w));
+  out->append(static_cast<size_t>(int_width - needed), ' ');
+  if (negative) out->push_back('-');
+  out->append(int_digits);
+  if (d > 0) {
+    out->push_back('.');
+    out->append(frac_digits);
+  }
+  return true;
+}
+
+// The exact decimal expansion of a finite non-negative double, as printf
+// writes it with enough fraction digits to need no rounding.
+std::string ExactDecimal(double ax) {
+  int exponent = 0;
+  const double fraction = std::frexp(ax, &exponent);  // ax = fraction * 2^exponent
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  int binary_exponent = exponent - 53;  // ax = mantissa * 2^binary_exponent
+  while (mantissa != 0 && (mantissa & 1) == 0) {
+    mantissa >>= 1;
+    ++binary_exponent;
+  }
+  // Each binary fraction digit adds exactly one decimal fraction digit.
+  const int precision = binary_exponent < 0 ? -binary_exponent : 0;
+  char stack_buffer[512];
+  int length = std::snprintf(stack_buffer, sizeof stack_buffer, "%.*f", precision, ax);
+  if (length < static_cast<int>(sizeof stack_buffer)) {
+    return std::string(stack_buffer, static_cast<size_t>(length));
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.*f", precision, ax);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+}  // namespace
+
+Number Number::Integer(int64_t v) {
+  Number n;
+  n.integral = true;
+  n.int_value = v;
+  n.width = (v < -999999999 || v > 999999999) ? 20 : 10;
+  n.decimals = 0;
+  return n;
+}
+
+Number Number::Quotient(double v) {
+  Number n;
+  n.integral = false;
+  n.real_value = v;
+  n.width = (v > 9999999999.0 || v < -999999999.0) ? 20 : 10;
+  n.decimals = 2;
+  return n;
+}
+
+Number Number::FromColumn(double v, int column_width, int column_decimals) {
+  Number n;
+  n.integral = false;
+  n.real_value = v;
+  if (column_decimals > 0) {
+    n.width = column_width - column_decimals - 1;
+    n.decimals = column_decimals;
+  } else {
+    n.width = column_width;
+    n.decimals = 0;
+  }
+  return n;
+}
+
+bool PrefixEquals(std::string_view a, std::string_view b) { return PrefixCompare(a, b) == 0; }
+
+bool ExactEquals(std::string_view a, std::string_view b) { return a == b; }
+
+int PrefixCompare(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() >= b.size() ? 0 : -1;
+}
+
+bool Contains(std::string_view needle, std::string_view haystack) {
+  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+size_t FirstPosition(std::string_view t, std::string_view s) {
+  if (t.empty() || t.size() > s.size()) return 0;
+  const size_t at = s.find(t);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+size_t LastPosition(std::string_view t, std::string_view s) {
+  if (t.empty() || t.size() > s.size()) return 0;
+  const size_t at = s.rfind(t);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+namespace {
+
+// The 0-based index where a substring starting at `start` begins.
+size_t SubstringStart(size_t length, int64_t start) {
+  if (start > 0) return static_cast<size_t>(start - 1);
+  if (start == 0) return 0;
+  const int64_t from_end = static_cast<int64_t>(length) + start;
+  return from_end < 0 ? 0 : static_cast<size_t>(from_end);
+}
+
+}  // namespace
+
+std::string Substring(std::string_view s, int64_t start) {
+  const size_t from = SubstringStart(s.size(), start);
+  if (from >= s.size()) return std::string();
+  return std::string(s.substr(from));
+}
+
+std::string Substring(std::string_view s, int64_t start, int64_t count) {
+  const size_t from = SubstringStart(s.size(), start);
+  if (from >= s.size() || count <= 0) return std::string();
+  const size_t remain = s.size() - from;
+  const size_t take = static_cast<uint64_t>(count) < remain ? static_cast<size_t>(count) : remain;
+  return std::string(s.substr(from, take));
+}
+
+std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view r) {
+  if (f.empty() || f.size() > s.size()) return std::string(s);
+  std::string result;
+  result.reserve(s.size());
+  size_t pos = 0;
+  while (true) {
+    const size_t at = s.find(f, pos);
+    if (at == std::string_view::npos) break;
+    result.append(s.substr(pos, at - pos));
+    result.append(r);
+    pos = at + f.size();
+  }
+  result.append(s.substr(pos));
+  return result;
+}
+
+std::string TrimTrailing(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0 && s[end - 1] == ' ') --end;
+  return std::string(s.substr(0, end));
+}
+
+std::string TrimLeading(std::string_view s) {
+  size_t begin = 0;
+  while (begin < s.size() && IsBlankByte(s[begin])) ++begin;
+  return std::string(s.substr(begin));
+}
+
+std::string Upper(std::string_view s) {
+  std::string result(s);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string Lower(std::string_view s) {
+  std::string result(s);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string Spaces(int64_t n) { return n <= 0 ? std::string() : std::string(static_cast<size_t>(n), ' '); }
+
+std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
+  const bool negative = x < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
+  (void)ec;
+  std::string_view int_digits(digits, static_cast<size_t>(end - digits));
+  const std::string frac_digits(d > 0 ? static_cast<size_t>(d) : 0, '0');
+  std::string out;
+  const bool ok = Layout(magnitude == 0 ? std::string_view() : int_digits, frac_digits,
+                         negative, w, d, &out);
+  if (fits != nullptr) *fits = ok;
+  return out;
+}
+
+std::string NumberDisplay(double x, int w, int d, bool* fits) {
+  if (d < 0) d = 0;
+  if (!std::isfinite(x)) {
+    if (fits != nullptr) *fits = false;
+    return std::string(w > 0 ? static_cast<size_t>(w) : 0, '*');
+  }
+  // Integral values within the exact integer range show as integers.
+  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) {
+    return NumberDisplay(static_cast<int64_t>(x), w, d, fits);
+  }
+  const bool negative = std::signbit(x);
+  const double ax = std::fabs(x);
+  std::string int_digits;
+  std::string frac_digits(static_cast<size_t>(d), '0');
+  bool any_nonzero = false;
+  // Below 10^-(d+1) even the first hidden digit is 0: everything shows zero.
+  if (ax >= std::pow(10.0, -(d + 1))) {
+    const std::string exact = ExactDecimal(ax);
+    const size_t point = exact.find('.');
+    const std::string_view int_part =
+        point == std::string::npos ? std::string_view(exact) : std::string_view(exact).substr(0, point);
+    const std::string_view frac_part =
+        point == std::string::npos ? std::string_view() : std::string_view(exact).substr(point + 1);
+    // All digits in one run with a leading 0 to take a carry; the integer
+    // part has `int_len` digits after that 0.
+    std::string all;
+    all.reserve(1 + int_part.size() + frac_part.size() + 20);
+    all.push_back('0');
+    all.append(int_part == "0" ? std::string_view() : int_part);
+    const size_t int_len = all.size() - 1;
+    all.append(frac_part);
+    const size_t shown_end_by_decimals = 1 + int_len + static_cast<size_t>(d);
+    size_t first_significant = all.find_first_not_of('0');
+    if (first_significant == std::string::npos) first_significant = all.size();
+    const size_t pad_to = std::max(shown_end_by_decimals, first_significant + kShownSignificantDigits) + 2;
+    if (all.size() < pad_to) all.append(pad_to - all.size(), '0');
+    const size_t shown_end =
+        std::min(shown_end_by_decimals, first_significant + kShownSignificantDigits);
+    // The first hidden digit decides the rounding.
+    const char hidden = all[shown_end];
+    bool round_up = hidden >= '5';
+    if (hidden == '4' && shown_end > first_significant &&
+        shown_end < first_significant + kShownSignificantDigits) {
+      bool nines = true;
+      for (size_t i = shown_end + 1; i < first_significant + kShownSignificantDigits; ++i) {
+        if (all[i] != '9') {
+          nines = false;
+          break;
+        }
+      }
+      round_up = nines && all[first_significant + kShownSignificantDigits] >= '2';
+    }
+    for (size_t i = shown_end; i < shown_end_by_decimals; ++i) all[i] = '0';
+    if (round_up) {
+      size_t i = shown_end;
+      while (i > 0) {
+        --i;
+        if (all[i] == '9') {
+          all[i] = '0';
+        } else {
+          ++all[i];
+          break;
+        }
+      }
+    }
+    const std::string_view int_run = std::string_view(all).substr(0, 1 + int_len);
+    const size_t lead = int_run.find_first_not_of('0');
+    if (lead != std::string_view::npos) int_digits.assign(int_run.substr(lead));
+    frac_digits.assign(all, 1 + int_len, static_cast<size_t>(d));
+    any_nonzero = !int_digits.empty() || frac_digits.find_first_not_of('0') != std::string::npos;
+  }
+  std::string out;
+  const bool ok = Layout(int_digits, frac_digits, negative && any_nonzero, w, d, &out);
+  if (fits != nullptr) *fits = ok;
+  return out;
+}
+
+std::string NumberDisplay(const Number& n, bool* fits) {
+  const int w = n.decimals > 0 ? n.width + n.decimals + 1 : n.width;
+  if (n.integral) return NumberDisplay(n.int_value, w, n.decimals, fits);
+  return NumberDisplay(n.real_value, w, n.decimals, fits);
+}
+
+std::string NumberText(const Number& n) { return TrimLeading(NumberDisplay(n)); }
+
+double TextToNumber(std::string_view s) {
+  size_t i = 0;
+  const size_t size = s.size();
+  while (i < size && IsBlankByte(s[i])) ++i;
+  bool negative = false;
+  if (i < size && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  const size_t begin = i;
+  uint64_t mantissa = 0;
+  int digit_count = 0;   // significant digits gathered in `mantissa`
+  int fraction_digits = 0;
+  bool any_digit = false;
+  bool seen_point = false;
+  for (; i < size; ++i) {
+    const char c = s[i];
+    if (IsDigit(c)) {
+      any_digit = true;
+      if (mantissa != 0 || c != '0') ++digit_count;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (seen_point) ++fraction_digits;
+      if (digit_count > 15) break;  // beyond the exact fast path
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return 0;
+  double value;
+  if (digit_count <= 15 && (i == size || !IsDigit(s[i]))) {
+    // Up to 15 digits and a power of ten up to 10^22 are exact doubles, so a
+    // single division rounds correctly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (fraction_digits <= 22) {
+      value = static_cast<double>(mantissa) / kPowers[fraction_digits];
+      return negative ? -value : value;
+    }
+  }
+  // Long digit runs: find the end of the number and convert it exactly.
+  size_t end = begin;
+  bool point = false;
+  while (end < size && (IsDigit(s[end]) || (s[end] == '.' && !point))) {
+    if (s[end] == '.') point = true;
+    ++end;
+  }
+  value = 0;
+  const char* first = s.data() + begin;
+  std::string_view run = s.substr(begin, end - begin);
+  // A lone trailing point is fine for the parser; a leading one needs a 0.
+  if (!run.empty() && run.front() == '.') {
+    std::string padded = "0";
+    padded.append(run);
+    std::from_chars(padded.data(), padded.data() + padded.size(), value, std::chars_format::fixed);
+  } else {
+    std::from_chars(first, first + run.size(), value, std::chars_format::fixed);
+  }
+  return negative ? -value : value;
+}
+
+double Divide(double a, double b) { return b == 0 ? 0 : a / b; }
+
+}  // namespace wosnet
