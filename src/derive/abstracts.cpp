@@ -1,0 +1,86 @@
+// Abstract file: the abstracts of core.dbf are printed to the printer capture
+// temp.txt, then copied to abstract.txt in 512-byte blocks, leaving out the
+// CR LF that opens the capture and the trailing spaces of the last block.
+#include "derive/abstracts.h"
+
+#include <algorithm>
+#include <string>
+
+#include "store/byte_file.h"
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+constexpr size_t kBlockSize = 512;
+
+// The program's own index files, from this import and from an earlier run.
+constexpr const char* kIndexFiles[] = {"au.ntx",    "au8.ntx",     "au9.ntx",      "nr.ntx",
+                                       "sc.ntx",    "country.ntx", "ucountry.ntx", "words.ntx",
+                                       "varnr.ntx", "both.ntx"};
+
+void DeleteIndexFiles(Store& store) {
+  for (const char* name : kIndexFiles) {
+    if (store.FileExists(name)) store.EraseFile(name);
+  }
+}
+
+// Prints "nr| abstract" for every document whose abstract holds something.
+void PrintAbstracts(Store& store) {
+  store.Select(1);
+  store.Use("core");
+  const int nr_field = store.FieldIndex("nr");
+  const int ab_field = store.FieldIndex("ab");
+  store.EraseFile("temp.txt");
+  store.out().OpenPrinter("temp.txt");
+  store.out().SetPrinter(true);
+  while (!store.Eof()) {
+    const std::string abstract = TrimTrailing(store.Read(ab_field));
+    if (PrefixGreater(abstract, " ")) {
+      store.out().LineOut({store.Read(nr_field) + "| " + abstract});
+    }
+    store.Skip();
+  }
+  store.out().SetPrinter(false);
+  store.out().OpenPrinter("");
+}
+
+// Copies temp.txt to abstract.txt block by block: the first two bytes are
+// left out, full blocks are written whole, and the last (short) block is
+// written without its trailing spaces.
+void CopyCapture(Store& store) {
+  ByteFile source = ByteFile::OpenForReading(store.PathOf("temp.txt"));
+  store.EraseFile("abstract.txt");
+  ByteFile target = ByteFile::Create(store.PathOf("abstract.txt"));
+  std::string buffer(kBlockSize, ' ');
+  bool first_block = true;
+  while (true) {
+    const size_t count = source.Read(buffer.data(), kBlockSize);
+    std::string_view block(buffer.data(), count);
+    if (first_block) {
+      block.remove_prefix(std::min<size_t>(2, block.size()));
+      first_block = false;
+    }
+    if (count == kBlockSize) {
+      target.Write(block);
+      continue;
+    }
+    target.Write(TrimTrailing(block));
+    break;
+  }
+  source.Close();
+  target.Close();
+}
+
+}  // namespace
+
+void AbstractFile(Store& store) {
+  OperationScope scope(store, "ABSTRACTFILE", __LINE__);
+  store.CloseAll();
+  DeleteIndexFiles(store);
+  PrintAbstracts(store);
+  CopyCapture(store);
+  store.CloseAll();
+}
+
+}  // namespace wosnet

@@ -1,0 +1,149 @@
+// Keyword and category lists: one row per item of the `de`, `id` and `wc`
+// lists of every document, numbered by its place in the list, and the
+// document reference string "author, year, source, Vvolume, Ppage".
+#include "derive/lists.h"
+
+#include <string>
+
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+constexpr int kDocumentArea = 1;
+constexpr int kListArea = 2;
+
+// Makes `name` an empty copy of the author table's layout, open in the list area.
+void MakeKeywordTable(Store& store, std::string_view name) {
+  store.Select(kListArea);
+  store.Use("au");
+  store.EraseFile(std::string(name) + ".dbf");
+  store.CopyStructure(name);
+  store.Use(name);
+}
+
+// Makes wc.dbf from the author table's layout with its second column renamed
+// "WC" and widened to 60 and its third renamed "WCNR"; open in the list area.
+void MakeCategoryTable(Store& store) {
+  store.Select(kListArea);
+  store.Use("au");
+  store.EraseFile("temp.dbf");
+  store.CopyStructureAsStructureTable("temp");
+  store.Use("temp");
+  store.Goto(2);
+  store.Write("field_name", "WC");
+  store.WriteNumber("field_len", 60);
+  store.Goto(3);
+  store.Write("field_name", "WCNR");
+  store.CreateFromStructure("wc", "temp");
+}
+
+// True when the list value holds something: trimmed, it is greater than a
+// single space, so it is not empty and does not begin with a blank or a
+// control byte.
+bool HoldsItem(std::string_view value) { return PrefixGreater(TrimTrailing(value), " "); }
+
+// Walks the document table in record order and appends one row to the table
+// of the list area for every item of `list_column`. Items are separated by
+// ";"; the space that normally follows a ";" is dropped, any other character
+// after it begins the next item.
+void SplitList(Store& store, std::string_view list_column, std::string_view item_column,
+               std::string_view place_column) {
+  store.Select(kDocumentArea);
+  store.Use("core");
+  const int nr_field = store.FieldIndex("nr");
+  const int list_field = store.FieldIndex(list_column);
+  store.Select(kListArea);
+  const int item_field = store.FieldIndex(item_column);
+  const int place_field = store.FieldIndex(place_column);
+  const int row_nr_field = store.FieldIndex("nr");
+
+  store.Select(kDocumentArea);
+  while (!store.Eof()) {
+    const std::string nr = store.Read(nr_field);
+    std::string value = store.Read(list_field);
+    auto append = [&](std::string_view item, int place) {
+      store.Select(kListArea);
+      store.AppendBlank();
+      store.Write(row_nr_field, nr);
+      store.Write(item_field, item);
+      store.WriteNumber(place_field, place);
+      store.Select(kDocumentArea);
+    };
+    if (HoldsItem(value)) {
+      if (!Contains(";", value)) {
+        append(TrimTrailing(value), 1);
+      } else {
+        int place = 0;
+        while (Contains(";", value)) {
+          ++place;
+          const size_t separator = FirstPosition(";", value);  // 1-based
+          const std::string item = Substring(value, 1, static_cast<int64_t>(separator) - 1);
+          size_t rest = separator + 1;
+          if (separator < value.size() && value[separator] == ' ') ++rest;
+          value = Substring(value, static_cast<int64_t>(rest));
+          append(item, place);
+        }
+        if (HoldsItem(value)) append(value, place + 1);
+      }
+    }
+    store.Skip();
+  }
+}
+
+// "Miller A, 1998, SCIENTOMETRICS, V43, P5": the first author (the author
+// row with place 1, commas removed), year, upper-cased source abbreviation,
+// volume and first page, each without trailing spaces.
+void WriteReferenceStrings(Store& store) {
+  store.CloseAll();
+  store.Select(kDocumentArea);
+  store.Use("core");
+  store.Select(kListArea);
+  store.Use("au");
+  store.BuildIndex("nr", "nr");
+  const int au_nr = store.FieldIndex("nr");
+  const int au_name = store.FieldIndex("au");
+  const int au_place = store.FieldIndex("aunr");
+
+  store.Select(kDocumentArea);
+  const int nr_field = store.FieldIndex("nr");
+  const int py_field = store.FieldIndex("py");
+  const int j9_field = store.FieldIndex("j9");
+  const int vl_field = store.FieldIndex("vl");
+  const int bp_field = store.FieldIndex("bp");
+  const int cr_field = store.FieldIndex("cr");
+  store.GoTop();
+  while (!store.Eof()) {
+    const std::string nr = store.Read(nr_field);
+    store.Select(kListArea);
+    store.Seek(nr);
+    std::string first_author;
+    while (ExactEquals(store.Read(au_nr), nr) && !store.Eof()) {
+      if (store.ReadNumber(au_place) == 1) first_author = ReplaceAll(store.Read(au_name), ",", "");
+      store.Skip();
+    }
+    store.Select(kDocumentArea);
+    const std::string reference =
+        TrimTrailing(first_author) + ", " + TrimTrailing(store.Read(py_field)) + ", " +
+        TrimTrailing(Upper(store.Read(j9_field))) + ", V" + TrimTrailing(store.Read(vl_field)) +
+        ", P" + TrimTrailing(store.Read(bp_field));
+    store.Write(cr_field, reference);
+    store.Skip();
+  }
+  store.CloseAll();
+}
+
+}  // namespace
+
+void KeywordLists(Store& store) {
+  OperationScope scope(store, "KEYWORDLISTS", __LINE__);
+  MakeKeywordTable(store, "de");
+  SplitList(store, "de", "au", "aunr");
+  MakeKeywordTable(store, "id");
+  SplitList(store, "id", "au", "aunr");
+  MakeCategoryTable(store);
+  SplitList(store, "wc", "wc", "wcnr");
+  WriteReferenceStrings(store);
+}
+
+}  // namespace wosnet
