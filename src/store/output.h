@@ -40,6 +40,11 @@ class Output {
  private:
   class CaptureFile;
   void Emit(std::string_view bytes);
+  // Step list of opening a capture file of one kind; `subcode` names it in
+  // the TERM alerts (2013 alternate, 2014 printer).
+  void OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view name,
+                   std::string_view extension, bool end_mark, int subcode);
+  void CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int subcode);
 
   Store& store_;
   bool console_echo_ = true;

@@ -1,0 +1,153 @@
+// Printing: line output and continued output to the console and the two
+// capture files. Capture files are buffered and flushed in large blocks; a
+// failed write is kept and reported with the alert when the file closes.
+
+#include "store/output.h"
+
+#include <string>
+#include <utility>
+
+#include "store/alert.h"
+#include "store/byte_file.h"
+#include "store/store.h"
+
+namespace wosnet {
+namespace {
+
+constexpr size_t kFlushSize = 256 * 1024;
+constexpr char kEndOfFileMark = 0x1A;
+
+// True when the last component of the name has a "." (an extension).
+bool HasExtension(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+}  // namespace
+
+// One open capture file: its name for the alerts, the file and the bytes
+// printed but not yet written.
+class Output::CaptureFile {
+ public:
+  CaptureFile(std::string name, ByteFile file) : name_(std::move(name)), file_(std::move(file)) {
+    buffer_.reserve(kFlushSize);
+  }
+
+  const std::string& name() const { return name_; }
+
+  void Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushSize) Flush();
+  }
+
+  // Writes what is buffered (and the end mark when asked) and closes the
+  // file; returns the OS error number of the first failed write, 0 if none.
+  int Close(bool end_mark) {
+    if (end_mark) buffer_.push_back(kEndOfFileMark);
+    Flush();
+    file_.Close();
+    return file_.error();
+  }
+
+ private:
+  void Flush() {
+    if (!buffer_.empty()) file_.Write(buffer_);
+    buffer_.clear();
+  }
+
+  std::string name_;
+  ByteFile file_;
+  std::string buffer_;
+};
+
+Output::Output(Store& store) : store_(store) {}
+
+Output::~Output() {
+  // The end of the run (or Quit): close like a normal end, with no alert.
+  if (alternate_) alternate_->Close(true);
+  if (printer_) printer_->Close(false);
+}
+
+void Output::LineOut(std::initializer_list<std::string_view> items) {
+  std::string line = "\r\n";
+  bool first = true;
+  for (std::string_view item : items) {
+    if (!first) line.push_back(' ');
+    line.append(item);
+    first = false;
+  }
+  Emit(line);
+}
+
+void Output::ContinuedOut(std::initializer_list<std::string_view> items) {
+  if (items.size() == 1) {
+    Emit(*items.begin());
+    return;
+  }
+  std::string text;
+  bool first = true;
+  for (std::string_view item : items) {
+    if (!first) text.push_back(' ');
+    text.append(item);
+    first = false;
+  }
+  Emit(text);
+}
+
+void Output::Emit(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (console_echo_) store_.console().Write(bytes);
+  if (alternate_on_ && alternate_) alternate_->Write(bytes);
+  if (printer_on_ && printer_) printer_->Write(bytes);
+}
+
+// Closes the open file of this kind, then creates the named one, asking
+// again (Retry) or going on without it (Default) when it cannot be created.
+void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view name,
+                         std::string_view extension, bool end_mark, int subcode) {
+  CloseCapture(file, end_mark, subcode);
+  if (name.empty()) return;
+  std::string file_name(name);
+  if (!HasExtension(file_name)) file_name.append(extension);
+  while (true) {
+    ByteFile created = ByteFile::Create(store_.PathOf(file_name));
+    if (created.is_open()) {
+      file = std::make_unique<CaptureFile>(file_name, std::move(created));
+      return;
+    }
+    Failure failure{"TERM", subcode, "Create error", file_name, created.error(),
+                    /*can_retry=*/true, /*can_default=*/true};
+    if (store_.Alert(failure) != Choice::kRetry) return;
+  }
+}
+
+// Closes the file of this kind if one is open (the alternate file with its
+// end mark). A write that failed while it was open is reported now; the bytes
+// cannot be written again, so the choices are Quit and Default.
+void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int subcode) {
+  if (!file) return;
+  std::unique_ptr<CaptureFile> closing = std::move(file);
+  const int error = closing->Close(end_mark);
+  if (error == 0) return;
+  Failure failure{"TERM", subcode, "Write error", closing->name(), error,
+                  /*can_retry=*/false, /*can_default=*/true};
+  store_.Alert(failure);
+}
+
+void Output::OpenAlternate(std::string_view name) {
+  OpenCapture(alternate_, name, ".txt", true, 2013);
+}
+
+void Output::OpenPrinter(std::string_view name) {
+  OpenCapture(printer_, name, ".prn", false, 2014);
+}
+
+void Output::CloseCaptures() {
+  alternate_on_ = false;
+  printer_on_ = false;
+  CloseCapture(alternate_, true, 2013);
+  CloseCapture(printer_, false, 2014);
+}
+
+}  // namespace wosnet
