@@ -1,0 +1,17 @@
+// Network construction: the entry the run driver calls after the import to
+// build the co-authorship network and write it in the Pajek format.
+#pragma once
+
+#include <string_view>
+
+#include "store/store.h"
+
+namespace wosnet {
+
+// Runs the unit lists, the vertex vocabulary, the pair counting and the
+// network files for the level letter ('A' author, 'I' institution, anything
+// else country) and the equation text ("1", "2" or "3"). The fractional
+// network file is left as the open alternate capture file.
+void BuildNetwork(Store& store, char level, std::string_view equation);
+
+}  // namespace wosnet

@@ -1,0 +1,17 @@
+// Network files: prints the vertex vocabulary and the edge table in the
+// Pajek format to mtrx.net (whole counts) and to "fmtrx" + equation + ".net"
+// (fractional counts), through the alternate capture file.
+#pragma once
+
+#include <string_view>
+
+#include "store/store.h"
+
+namespace wosnet {
+
+// Writes both network files from words.dbf (work area 2) and edgelist.dbf
+// (work area 3, under both.ntx). The fractional file stays the open
+// alternate capture file, with capture switched off.
+void NetworkFiles(Store& store, std::string_view equation);
+
+}  // namespace wosnet

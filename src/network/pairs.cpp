@@ -1,0 +1,247 @@
+// Pair counting: looks every unit of a document group up once in the vertex
+// vocabulary, counts the group's pairs in memory keyed by their vertices, and
+// writes the edge table once at the end, indexed by the pair key.
+#include "network/pairs.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+// Labels of vertex numbers up to this count fit the classic edge-table
+// layout (row and col C 6, both C 12); beyond it the columns grow.
+constexpr int64_t kClassicVertexLimit = 99999;
+constexpr int kClassicLabelWidth = 6;
+constexpr int kClassicKeyWidth = 12;
+
+struct Vertex {
+  int64_t number = 0;  // varnr
+  std::string label;   // varname without trailing blanks
+};
+
+struct Edge {
+  uint32_t row = 0;  // vertex index of the lower-numbered unit
+  uint32_t col = 0;
+  int64_t val = 0;
+  double fval = 0;  // exact sum of the pair weights, rounded only when stored
+};
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The vertices in ascending number, with a lookup by word. Index 0 stands
+// for a unit missing from the vocabulary: number 0 and a blank label, as a
+// failed seek reads them.
+class Vocabulary {
+ public:
+  explicit Vocabulary(Store& store) : vertices_(1) {
+    store.Select(2);
+    const int word = store.FieldIndex("word");
+    const int varname = store.FieldIndex("varname");
+    const int varnr = store.FieldIndex("varnr");
+    word_width_ = store.Columns()[word].width;
+    for (store.GoTop(); !store.Eof(); store.Skip()) {
+      vertices_.push_back(Vertex{static_cast<int64_t>(store.ReadNumber(varnr)),
+                                 TrimTrailing(store.ReadRaw(varname))});
+      // Words equal over the key width: the lower number answers, as the
+      // first entry of the word index does.
+      by_word_.emplace(std::string(store.ReadRaw(word)),
+                       static_cast<uint32_t>(vertices_.size() - 1));
+    }
+    store.GoTop();
+  }
+
+  // The vertex of a unit text, sought by its first word-width characters.
+  uint32_t Find(std::string_view unit) const {
+    const auto found = by_word_.find(unit.substr(0, word_width_));
+    return found == by_word_.end() ? 0 : found->second;
+  }
+  const Vertex& operator[](uint32_t index) const { return vertices_[index]; }
+  int64_t size() const { return static_cast<int64_t>(vertices_.size()) - 1; }
+
+ private:
+  std::vector<Vertex> vertices_;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> by_word_;
+  size_t word_width_ = 50;
+};
+
+// The edges in order of first occurrence, found by their two vertices
+// through an open-addressing table.
+class EdgeCounter {
+ public:
+  EdgeCounter() : slots_(1024, 0), mask_(1023) {}
+
+  void Add(uint32_t row, uint32_t col, double weight) {
+    const uint64_t key = (static_cast<uint64_t>(row) << 32) | col;
+    size_t slot = Mix(key) & mask_;
+    while (slots_[slot] != 0) {
+      Edge& edge = edges_[slots_[slot] - 1];
+      if (edge.row == row && edge.col == col) {
+        edge.val += 1;
+        edge.fval += weight;
+        return;
+      }
+      slot = (slot + 1) & mask_;
+    }
+    edges_.push_back(Edge{row, col, 1, weight});
+    slots_[slot] = static_cast<uint32_t>(edges_.size());
+    if (edges_.size() * 2 > slots_.size()) Grow();
+  }
+
+  const std::vector<Edge>& edges() const { return edges_; }
+
+ private:
+  static uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+  }
+
+  void Grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    mask_ = slots_.size() - 1;
+    for (size_t i = 0; i < edges_.size(); ++i) {
+      const uint64_t key = (static_cast<uint64_t>(edges_[i].row) << 32) | edges_[i].col;
+      size_t slot = Mix(key) & mask_;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      slots_[slot] = static_cast<uint32_t>(i + 1);
+    }
+  }
+
+  std::vector<Edge> edges_;
+  std::vector<uint32_t> slots_;  // edge index + 1; 0 marks a free slot
+  size_t mask_;
+};
+
+// Column widths of the edge table for a vocabulary of `vertex_count`.
+std::pair<int, int> EdgeWidths(int64_t vertex_count) {
+  if (vertex_count <= kClassicVertexLimit) return {kClassicLabelWidth, kClassicKeyWidth};
+  const int label = 1 + static_cast<int>(std::to_string(vertex_count).size());
+  return {label, 2 * label + 1};
+}
+
+// edgelist.dbf created empty from its structure table, open in work area 3.
+void CreateEdgeTable(Store& store, int64_t vertex_count) {
+  const auto [label_width, key_width] = EdgeWidths(vertex_count);
+  struct Row {
+    const char* name;
+    const char* type;
+    int width;
+    int decimals;
+  };
+  const Row rows[] = {{"row", "c", label_width, 0},
+                      {"col", "c", label_width, 0},
+                      {"both", "c", key_width, 0},
+                      {"val", "n", 6, 0},
+                      {"fval", "n", 12, 6}};
+  store.Select(3);
+  store.EraseFile("temp.dbf");
+  store.CreateStructureTable("temp");
+  for (const Row& row : rows) {
+    store.AppendBlank();
+    store.Write("FIELD_NAME", row.name);
+    store.Write("FIELD_TYPE", row.type);
+    store.WriteNumber("FIELD_LEN", row.width);
+    if (row.decimals > 0) store.WriteNumber("FIELD_DEC", row.decimals);
+  }
+  store.CreateFromStructure("edgelist", "temp");
+}
+
+// Every pair (i, j), i before j, of one group, the lower vertex number first.
+void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabulary,
+                double weight, EdgeCounter& counter) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    const uint32_t a = members[i];
+    for (size_t j = i + 1; j < members.size(); ++j) {
+      const uint32_t b = members[j];
+      if (vocabulary[a].number <= vocabulary[b].number) {
+        counter.Add(a, b, weight);
+      } else {
+        counter.Add(b, a, weight);
+      }
+    }
+  }
+}
+
+// Walks the unit list in record order, one group of consecutive records with
+// one document number at a time.
+void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vocabulary,
+                   EdgeCounter& counter) {
+  store.Select(1);
+  store.Use("cs1");
+  const int nr = store.FieldIndex("nr");
+  const int country = store.FieldIndex("country");
+  std::string group_nr;
+  std::vector<uint32_t> members;
+  auto close_group = [&] {
+    CountGroup(members, vocabulary,
+               PairWeight(equation, static_cast<int64_t>(members.size())), counter);
+    members.clear();
+  };
+  for (store.GoTop(); !store.Eof(); store.Skip()) {
+    const std::string_view record_nr = store.ReadRaw(nr);
+    if (members.empty() || record_nr != group_nr) {
+      if (!members.empty()) close_group();
+      group_nr.assign(record_nr);
+    }
+    members.push_back(vocabulary.Find(store.ReadRaw(country)));
+  }
+  if (!members.empty()) close_group();
+}
+
+// Appends the edges in order of first occurrence and indexes them by key.
+void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter) {
+  store.Select(3);
+  const int row = store.FieldIndex("row");
+  const int col = store.FieldIndex("col");
+  const int both = store.FieldIndex("both");
+  const int val = store.FieldIndex("val");
+  const int fval = store.FieldIndex("fval");
+  std::string key;
+  for (const Edge& edge : counter.edges()) {
+    const std::string& r = vocabulary[edge.row].label;
+    const std::string& c = vocabulary[edge.col].label;
+    key.assign(r).append(c).append("_");
+    store.AppendBlank();
+    store.Write(row, r);
+    store.Write(col, c);
+    store.Write(both, key);
+    store.WriteNumber(val, static_cast<double>(edge.val));
+    store.WriteNumber(fval, edge.fval);
+  }
+  // The index holds the same entries as one kept current while appending.
+  store.BuildIndex("both", "both");
+}
+
+}  // namespace
+
+double PairWeight(std::string_view equation, int64_t n) {
+  const double size = static_cast<double>(n);
+  if (PrefixEquals(equation, "1")) return Divide(1, size - 1);
+  if (PrefixEquals(equation, "2")) return Divide(1, size * size);
+  if (PrefixEquals(equation, "3")) return Divide(2, size * (size - 1));
+  // The dialogue offers only 1, 2 and 3; any other equation weighs nothing,
+  // so its fractional network lists no edges.
+  return 0;
+}
+
+void PairCounting(Store& store, std::string_view equation) {
+  OperationScope scope(store, "PAIRCOUNTING", __LINE__);
+  const Vocabulary vocabulary(store);
+  CreateEdgeTable(store, vocabulary.size());
+  EdgeCounter counter;
+  CountUnitList(store, equation, vocabulary, counter);
+  WriteEdgeTable(store, vocabulary, counter);
+}
+
+}  // namespace wosnet
