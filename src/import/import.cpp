@@ -1,0 +1,94 @@
+// IMPORT: the introductory screen, the missing-input prompt, then the steps
+// from data.txt to the filled import tables, each ending with a full reset.
+// The derived tables follow in the run driver.
+#include "import/import.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/documents.h"
+#include "import/generate.h"
+#include "import/normalise.h"
+#include "import/tag_lines.h"
+#include "import/text_fields.h"
+#include "store/store.h"
+
+namespace wosnet {
+namespace {
+
+constexpr std::string_view kProgress = "Processing. Please wait.";
+
+// The introductory screen, one line output per line.
+constexpr std::string_view kIntroduction[] = {
+    "",
+    "The data are from ISI's Web-of-Science in the format \"Plain text\".",
+    "The program assumes a file with input and with the name \"data.txt\".",
+    "",
+    "Note that the default name for the saved file is \"savedrecs.txt\". ",
+    "This is too long a filename for this program to handle. ",
+    "Rename it into \"data.txt\", please.",
+    "",
+    "The output is the organization of this information in files which allow for ",
+    "relational database management (e.g., MS Access) or separate analysis as ",
+    "spreadsheets. These files are in the dBASE-format.",
+    "",
+    "The program uses a lot of diskspace which is given free thereafter.",
+    "Without sufficient diskspace an error is generated and the routine stops.",
+    "",
+};
+
+void ShowIntroduction(Store& store) {
+  for (std::string_view line : kIntroduction) store.out().LineOut({line});
+  store.out().LineOut({"Any key >"});
+  int key = store.console().WaitKey();
+  if (key >= 32 && key <= 255) {
+    std::string echo(1, static_cast<char>(key));
+    store.out().ContinuedOut({echo});
+  }
+}
+
+// Asks until data.txt exists or the user answers "N"; false for "N".
+bool AwaitInput(Store& store) {
+  if (store.FileExists("data.txt")) return true;
+  Console& console = store.console();
+  std::vector<Console::Field> answer = {{11, 25, ' ', false}};
+  console.Clear();
+  for (;;) {
+    console.WriteAt(10, 10, " There is no file data.txt");
+    console.WriteAt(11, 10, " Retry? (Y/N) ");
+    console.Form(answer);
+    if (answer[0].value == 'n' || answer[0].value == 'N') return false;
+    if (store.FileExists("data.txt")) return true;
+  }
+}
+
+}  // namespace
+
+bool Import(Store& store) {
+  OperationScope scope(store, "IMPORT", __LINE__);
+  store.FullReset();
+  store.console().Clear();
+
+  // The introductory screen and the missing-input prompt.
+  ShowIntroduction(store);
+  if (!AwaitInput(store)) {
+    store.FullReset();
+    return false;
+  }
+
+  // Progress message; from here only positioned text reaches the screen.
+  store.console().Clear();
+  store.console().WriteAt(12, 1, kProgress);
+  store.out().SetConsoleEcho(false);
+
+  NormaliseInput(store);
+  Generate(store);
+  LoadTagLines(store);
+  DocumentPass(store);
+  TextPass(store);
+  return true;
+}
+
+}  // namespace wosnet

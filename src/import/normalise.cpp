@@ -1,0 +1,191 @@
+// The input normaliser: data.txt is read in large blocks, cut into 100-byte
+// chunks by position, each chunk edited on its own, and the result written to
+// data2.txt through a large buffer.
+#include "import/normalise.h"
+
+#include <cstring>
+#include <vector>
+
+#include "store/byte_file.h"
+#include "store/platform.h"
+#include "store/store.h"
+
+namespace wosnet {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr std::string_view kBreak = "|||\r\n   ";
+
+// Size of one read from data.txt and of the output buffer before it is written.
+constexpr size_t kBlockSize = 4 << 20;
+
+}  // namespace
+
+void Normaliser::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  // Complete the chunk left unfinished by the previous block.
+  if (pending_size_ > 0) {
+    size_t take = std::min(kChunkSize - pending_size_, bytes.size());
+    std::memcpy(pending_ + pending_size_, bytes.data(), take);
+    pending_size_ += take;
+    bytes.remove_prefix(take);
+    if (pending_size_ < kChunkSize) return;
+    Chunk(pending_, kChunkSize);
+    pending_size_ = 0;
+  }
+  while (bytes.size() >= kChunkSize) {
+    Chunk(bytes.data(), kChunkSize);
+    bytes.remove_prefix(kChunkSize);
+  }
+  std::memcpy(pending_, bytes.data(), bytes.size());
+  pending_size_ = bytes.size();
+}
+
+void Normaliser::Finish() {
+  Chunk(pending_, pending_size_);
+  pending_size_ = 0;
+}
+
+void Normaliser::Chunk(const char* bytes, size_t n) {
+  // The buffer: 100 spaces with the bytes read over its start, less every
+  // byte 0xFF and 0xFE.
+  char buffer[kChunkSize];
+  size_t size = 0;
+  for (size_t i = 0; i < kChunkSize; ++i) {
+    char c = i < n ? bytes[i] : ' ';
+    if (c == '\xFF' || c == '\xFE') continue;
+    buffer[size++] = c;
+  }
+  // A CR that is the 100th byte belongs to a CR LF straddling two chunks.
+  if (size == kChunkSize && buffer[kChunkSize - 1] == kCr) size = kChunkSize - 1;
+
+  // Every LF becomes CR LF; then CR CR becomes CR, scanning from the left
+  // over the result, pairs not overlapping.
+  char widened[2 * kChunkSize];
+  size_t widened_size = 0;
+  bool has_lf = false;
+  for (size_t i = 0; i < size; ++i) {
+    if (buffer[i] == kLf) {
+      widened[widened_size++] = kCr;
+      has_lf = true;
+    }
+    widened[widened_size++] = buffer[i];
+  }
+  edit_.clear();
+  for (size_t i = 0; i < widened_size; ++i) {
+    edit_.push_back(widened[i]);
+    if (widened[i] == kCr && i + 1 < widened_size && widened[i + 1] == kCr) ++i;
+  }
+
+  // A chunk wholly inside one line ends a piece of it.
+  if (!has_lf) edit_.append(kBreak);
+
+  if (n < kChunkSize) {
+    size_t end = edit_.size();
+    while (end > 0 && edit_[end - 1] == ' ') --end;
+    out_.append(edit_, 0, end);
+  } else {
+    out_.append(edit_);
+  }
+}
+
+std::string NormaliseBytes(std::string_view input) {
+  std::string out;
+  Normaliser normaliser(out);
+  normaliser.Feed(input);
+  normaliser.Finish();
+  return out;
+}
+
+namespace {
+
+enum class Outcome { kDone, kRetry };
+
+// Shows the alert for a failure on one of the two files; Retry starts the
+// normalising again, Default goes on without the failed operation.
+Choice FileFailure(Store& store, int subcode, const char* description,
+                   const char* name, int os_error) {
+  return store.Alert(Failure{"SDF", subcode, description, name, os_error,
+                             /*can_retry=*/true, /*can_default=*/true});
+}
+
+Outcome NormaliseOnce(Store& store) {
+  // 1. Open data.txt for reading; erase data2.txt and create it empty.
+  ByteFile input = ByteFile::OpenForReading(store.PathOf("data.txt"));
+  if (!input.is_open()) {
+    // Default reads the input as empty.
+    if (FileFailure(store, 1001, "Open error", "data.txt", platform::LastError()) ==
+        Choice::kRetry) {
+      return Outcome::kRetry;
+    }
+  }
+  const std::string output_path = store.PathOf("data2.txt");
+  platform::Erase(output_path);
+  ByteFile output = ByteFile::Create(output_path);
+  if (!output.is_open()) {
+    if (FileFailure(store, 1004, "Create error", "data2.txt", platform::LastError()) ==
+        Choice::kRetry) {
+      return Outcome::kRetry;
+    }
+    return Outcome::kDone;
+  }
+
+  // 2. Every chunk in turn, read and written in large blocks.
+  std::string out;
+  out.reserve(kBlockSize + 4 * kChunkSize);
+  Normaliser normaliser(out);
+  std::vector<char> block(kBlockSize);
+  bool writing = true;
+  auto flush = [&]() -> Outcome {
+    if (!writing || out.empty()) {
+      out.clear();
+      return Outcome::kDone;
+    }
+    size_t written = output.Write(out);
+    if (written != out.size()) {
+      int error = output.error();
+      if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
+        return Outcome::kRetry;
+      }
+      writing = false;  // Default: data2.txt keeps what was written
+    }
+    out.clear();
+    return Outcome::kDone;
+  };
+  while (input.is_open()) {
+    size_t got = input.Read(block.data(), block.size());
+    if (got == 0) {
+      if (input.error() != 0 &&
+          FileFailure(store, 1001, "Open error", "data.txt", input.error()) ==
+              Choice::kRetry) {
+        return Outcome::kRetry;
+      }
+      break;  // the end of data.txt (or, after Default, what could be read)
+    }
+    normaliser.Feed(std::string_view(block.data(), got));
+    if (out.size() >= kBlockSize && flush() == Outcome::kRetry) return Outcome::kRetry;
+  }
+  normaliser.Finish();
+  if (flush() == Outcome::kRetry) return Outcome::kRetry;
+
+  // 3. Close both files.
+  input.Close();
+  if (!output.Close() && writing) {
+    if (FileFailure(store, 1011, "Write error", "data2.txt", platform::LastError()) ==
+        Choice::kRetry) {
+      return Outcome::kRetry;
+    }
+  }
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+void NormaliseInput(Store& store) {
+  OperationScope scope(store, "NORMALISE", __LINE__);
+  while (NormaliseOnce(store) == Outcome::kRetry) {
+  }
+}
+
+}  // namespace wosnet

@@ -1,0 +1,202 @@
+// The text pass: core.dbf is walked in step with data.dbf (one record forward
+// at every later "PT " line); each multi-line value is built whole from its
+// tag line and continuation lines and written once.
+#include "import/text_fields.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "store/store.h"
+
+namespace wosnet {
+namespace {
+
+constexpr std::string_view kDocumentTag = "PT ";
+constexpr std::string_view kContinuation = "   ";
+constexpr std::string_view kSplitMarker = "|||";
+constexpr size_t kNrWidth = 8;
+constexpr size_t kNameWidth = 80;
+
+// Work areas of the pass.
+constexpr int kDataArea = 1;
+constexpr int kCoreArea = 2;
+
+// A tag whose lines are joined into one column of the current document.
+struct JoinedTag {
+  std::string_view tag;
+  std::string_view column;
+  bool title;  // breaks heal without a space
+};
+
+// A tag whose lines become rows of a name-list table.
+struct NameListTag {
+  std::string_view tag;
+  std::string_view table;
+  int area;
+};
+
+// In the order in which a line's tag is compared with them (after "PT ").
+constexpr std::array<JoinedTag, 7> kJoinedBeforeNames = {{
+    {"TI ", "ti", true},
+    {"SC ", "sc", false},
+    {"WC ", "wc", false},
+    {"ID ", "id", false},
+    {"FU ", "fu", false},
+    {"FX ", "fx", false},
+    {"AB ", "ab", false},
+}};
+constexpr std::array<NameListTag, 3> kNameLists = {{
+    {"AU ", "au", 3},
+    {"AF ", "af", 4},
+    {"EM ", "em", 5},
+}};
+constexpr std::array<JoinedTag, 2> kJoinedAfterNames = {{
+    {"SO ", "so", false},
+    {"SE ", "se", false},
+}};
+
+void TrimTrailingSpaces(std::string& value) {
+  size_t end = value.size();
+  while (end > 0 && value[end - 1] == ' ') --end;
+  value.resize(end);
+}
+
+}  // namespace
+
+void JoinLine(std::string& value, std::string_view line) {
+  TrimTrailingSpaces(value);
+  value.push_back(' ');
+  value.append(line);
+}
+
+void JoinTitleLine(std::string& title, std::string_view line) {
+  TrimTrailingSpaces(title);
+  if (title.ends_with(kSplitMarker)) {
+    title.resize(title.size() - kSplitMarker.size());
+  } else {
+    title.push_back(' ');
+  }
+  title.append(line);
+}
+
+void TextPass(Store& store) {
+  OperationScope scope(store, "TEXTPASS", __LINE__);
+
+  // 1. Full reset after the document pass; a fresh screen and the message.
+  store.FullReset();
+  store.console().Clear();
+  store.console().WriteAt(14, 1, "Processing. Please wait.");
+
+  // 2. data.dbf, core.dbf, and the three name-list tables emptied.
+  store.Select(kDataArea);
+  store.Use("data");
+  const int fieldn = store.FieldIndex("fieldn");
+  const int data = store.FieldIndex("data");
+
+  store.Select(kCoreArea);
+  store.Use("core");
+  const int core_nr = store.FieldIndex("nr");
+  std::array<int, kJoinedBeforeNames.size()> before_columns;
+  for (size_t i = 0; i < before_columns.size(); ++i) {
+    before_columns[i] = store.FieldIndex(kJoinedBeforeNames[i].column);
+  }
+  std::array<int, kJoinedAfterNames.size()> after_columns;
+  for (size_t i = 0; i < after_columns.size(); ++i) {
+    after_columns[i] = store.FieldIndex(kJoinedAfterNames[i].column);
+  }
+
+  struct NameListColumns {
+    int nr, au, aunr;
+  };
+  std::array<NameListColumns, kNameLists.size()> name_columns;
+  for (size_t i = 0; i < kNameLists.size(); ++i) {
+    store.Select(kNameLists[i].area);
+    store.Use(kNameLists[i].table);
+    store.Zap();
+    name_columns[i] = {store.FieldIndex("nr"), store.FieldIndex("au"),
+                       store.FieldIndex("aunr")};
+  }
+
+  // 3. The first document begins after the first tag containing "PT"; its
+  // number is that of core.dbf's first record.
+  store.Select(kDataArea);
+  store.Locate([&] { return Contains("PT", store.ReadRaw(fieldn)); });
+  store.Skip();
+  store.Select(kCoreArea);
+  std::string number(store.ReadRaw(core_nr).substr(0, kNrWidth));
+  store.Select(kDataArea);
+
+  // Joins the tag line and its continuation lines, then writes the value
+  // once to the current document; data.dbf stops on the next other line.
+  std::string value;
+  auto join_lines = [&](const JoinedTag& joined, int column) {
+    value.assign(store.ReadRaw(data));
+    for (store.Skip(); !store.Eof() && store.ReadRaw(fieldn) == kContinuation; store.Skip()) {
+      if (joined.title) {
+        JoinTitleLine(value, store.ReadRaw(data));
+      } else {
+        JoinLine(value, store.ReadRaw(data));
+      }
+    }
+    store.Select(kCoreArea);
+    if (!store.Eof()) store.Write(column, value);
+    store.Select(kDataArea);
+  };
+
+  // One name-list row per line of the group, numbered from 1.
+  auto list_names = [&](const NameListTag& list, const NameListColumns& columns) {
+    int64_t position = 0;
+    do {
+      ++position;
+      std::string_view line = store.ReadRaw(data);
+      std::string text(line.substr(0, std::min(line.size(), kNameWidth)));
+      store.Select(list.area);
+      store.AppendBlank();
+      store.Write(columns.nr, number);
+      store.Write(columns.au, text);
+      store.WriteNumber(columns.aunr, static_cast<double>(position));
+      store.Select(kDataArea);
+      store.Skip();
+    } while (!store.Eof() && store.ReadRaw(fieldn) == kContinuation);
+  };
+
+  // 4. Main loop over the lines of data.dbf.
+  while (!store.Eof()) {
+    std::string_view tag = store.ReadRaw(fieldn);
+    if (tag == kDocumentTag) {
+      store.Select(kCoreArea);
+      store.Skip();
+      number.assign(store.ReadRaw(core_nr).substr(0, kNrWidth));
+      store.Select(kDataArea);
+      store.Skip();
+      continue;
+    }
+    bool handled = false;
+    for (size_t i = 0; i < kJoinedBeforeNames.size() && !handled; ++i) {
+      if (tag != kJoinedBeforeNames[i].tag) continue;
+      join_lines(kJoinedBeforeNames[i], before_columns[i]);
+      handled = true;
+    }
+    for (size_t i = 0; i < kNameLists.size() && !handled; ++i) {
+      if (tag != kNameLists[i].tag) continue;
+      list_names(kNameLists[i], name_columns[i]);
+      handled = true;
+    }
+    for (size_t i = 0; i < kJoinedAfterNames.size() && !handled; ++i) {
+      if (tag != kJoinedAfterNames[i].tag) continue;
+      join_lines(kJoinedAfterNames[i], after_columns[i]);
+      handled = true;
+    }
+    if (!handled) store.Skip();
+  }
+
+  // 5. The index au on af.dbf, by its column au.
+  store.Select(4);
+  store.BuildIndex("au", "au");
+
+  // 6. The full reset closes every table.
+  store.FullReset();
+}
+
+}  // namespace wosnet
