@@ -1,0 +1,217 @@
+// Tests of the value rules: prefix comparisons, the text operations, the
+// number display with its rounding and overflow, and text-to-number.
+
+#include "store/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace wosnet {
+namespace {
+
+TEST(ValueTest, PrefixComparisons) {
+  struct Case {
+    std::string a, b;
+    int order;  // PrefixCompare(a, b)
+  };
+  const Case cases[] = {
+      {"", "", 0},        {"abc", "", 0},         {"", "a", -1},          {"ab ", "ab", 0},
+      {"ab", "ab ", -1},  {"abc", "ab", 0},       {"ab", "abc", -1},      {"abd", "abc", 1},
+      {"", " ", -1},      {"  x", " ", 0},        {"\tx", " ", -1},       {"x", " ", 1},
+      {"\xE9", "z", 1},   {"B", "a", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.a + "' vs '" + c.b + "'");
+    EXPECT_EQ(PrefixCompare(c.a, c.b), c.order);
+    EXPECT_EQ(PrefixEquals(c.a, c.b), c.order == 0);
+    EXPECT_EQ(PrefixLess(c.a, c.b), c.order < 0);
+    EXPECT_EQ(PrefixGreater(c.a, c.b), c.order > 0);
+    EXPECT_EQ(PrefixLessEq(c.a, c.b), c.order <= 0);
+  }
+  EXPECT_FALSE(ExactEquals("ab", "ab "));
+  EXPECT_TRUE(ExactEquals(std::string("a\0b", 3), std::string("a\0b", 3)));
+  EXPECT_FALSE(ExactEquals(std::string("a\0b", 3), std::string("a\0c", 3)));
+}
+
+TEST(ValueTest, ContainsAndPositions) {
+  EXPECT_FALSE(Contains("", "abc"));
+  EXPECT_FALSE(Contains("abc", "ab"));
+  EXPECT_TRUE(Contains("b", "abc"));
+  EXPECT_TRUE(Contains("abc", "abc"));
+
+  EXPECT_EQ(FirstPosition(",", "a,b,c"), 2u);
+  EXPECT_EQ(LastPosition(",", "a,b,c"), 4u);
+  EXPECT_EQ(FirstPosition(",", "abc"), 0u);
+  EXPECT_EQ(LastPosition(",", "abc"), 0u);
+  EXPECT_EQ(FirstPosition("", "abc"), 0u);
+  EXPECT_EQ(FirstPosition("abcd", "abc"), 0u);
+  EXPECT_EQ(LastPosition("aa", "aaaa"), 3u);
+  // No comma: the text before it is empty and the text after it is everything.
+  const std::string s = "no comma";
+  const int64_t comma = static_cast<int64_t>(FirstPosition(",", s));
+  EXPECT_EQ(Substring(s, 1, comma - 1), "");
+  EXPECT_EQ(Substring(s, comma + 1), s);
+}
+
+TEST(ValueTest, Substring) {
+  struct Case {
+    std::string s;
+    int64_t start;
+    int64_t count;  // -99: no count
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abcdef", -4, -99, "cdef"}, {"abc", -10, -99, "abc"}, {"abc", 0, 2, "ab"},
+      {"abc", 4, -99, ""},         {"abc", 3, -99, "c"},     {"abc", 2, 10, "bc"},
+      {"abc", 1, 0, ""},           {"abc", 1, -1, ""},       {"abcdef", -4, 2, "cd"},
+      {"", 1, -99, ""},            {"abc", -3, 1, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s + " " + std::to_string(c.start) + " " + std::to_string(c.count));
+    const std::string got = c.count == -99 ? Substring(c.s, c.start) : Substring(c.s, c.start, c.count);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(ValueTest, TextOperations) {
+  EXPECT_EQ(ReplaceAll("a|||b", "|||", ""), "ab");
+  EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+  EXPECT_EQ(ReplaceAll("\r\r\r", "\r\r", "\r"), "\r\r");
+  EXPECT_EQ(ReplaceAll("aaaa", "aa", "a"), "aa");
+  EXPECT_EQ(ReplaceAll("ab", "abc", ""), "ab");
+  EXPECT_EQ(ReplaceAll("x, y, z", ", ", ";"), "x;y;z");
+
+  EXPECT_EQ(TrimTrailing("ab\t "), "ab\t");
+  EXPECT_EQ(TrimTrailing("   "), "");
+  EXPECT_EQ(TrimLeading("\t\r\n x "), "x ");
+  EXPECT_EQ(TrimLeading("\x0B" "x"), "\x0B" "x");
+  EXPECT_EQ(Upper("a\xE9z{"), "A\xE9Z{");
+  EXPECT_EQ(Lower("A\xC9Z@"), "a\xC9z@");
+  EXPECT_EQ(Spaces(3), "   ");
+  EXPECT_EQ(Spaces(0), "");
+  EXPECT_EQ(Spaces(-2), "");
+}
+
+TEST(ValueTest, NumberDisplayWithWidthAndDecimals) {
+  struct Case {
+    double x;
+    int w, d;
+    std::string expected;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0.0078125, 8, 6, "0.007813", true},   // exact half goes away from zero
+      {-0.0078125, 9, 6, "-0.007813", true},
+      {8.995, 4, 2, "9.00", true},           // 8.99499999999999921... rounds up
+      {1.005, 4, 2, "1.01", true},
+      {8.165, 4, 2, "8.16", true},           // ...4999999999991: seventeenth digit 1
+      {0.015, 4, 2, "0.02", true},
+      {0.0049999999999999992, 4, 2, "0.00", true},  // hidden 4, nothing shown yet
+      {1.0044999, 6, 4, "1.0045", true},
+      {1.00444, 6, 4, "1.0044", true},
+      {-0.0000001, 8, 6, "0.000000", true},  // shows only zeros: no sign
+      {-0.5, 10, 2, "     -0.50", true},
+      {0.5, 4, 2, "0.50", true},
+      {0.5, 3, 2, "***", false},             // never '.50'
+      {1234567, 6, 0, "******", false},
+      {123456, 6, 0, "123456", true},
+      {-12345, 6, 0, "-12345", true},
+      {-123456, 6, 0, "******", false},
+      {100000, 12, 6, "************", false},
+      {99999.9999995, 12, 6, "************", false},  // the carry makes a sixth digit
+      {99999.999999, 12, 6, "99999.999999", true},
+      {9.999, 5, 2, "10.00", true},
+      {0.7, 3, 0, "  1", true},
+      {0.4, 3, 0, "  0", true},
+      {1.0 / 3, 13, 2, "         0.33", true},
+      {0.333333, 12, 6, "    0.333333", true},
+      {2.5, 12, 6, "    2.500000", true},
+      {1.0 / 3, 25, 20, "   0.33333333333333330000", true},  // 16 significant digits
+      {0.1, 25, 20, "   0.10000000000000000000", true},
+      {1180591620717411303424.0, 25, 0, "   1180591620717411000000", true},
+      {1e-300, 6, 2, "  0.00", true},
+      {0.0, 6, 2, "  0.00", true},
+      {-0.0, 6, 2, "  0.00", true},
+      {NAN, 4, 0, "****", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " w" + std::to_string(c.w) + " d" + std::to_string(c.d));
+    bool fits = !c.fits;
+    EXPECT_EQ(NumberDisplay(c.x, c.w, c.d, &fits), c.expected);
+    EXPECT_EQ(fits, c.fits);
+  }
+}
+
+TEST(ValueTest, IntegersShowExactly) {
+  bool fits = false;
+  EXPECT_EQ(NumberDisplay(int64_t{3}, 10, 0, &fits), "         3");
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(NumberDisplay(int64_t{-7}, 6, 2, &fits), " -7.00");
+  EXPECT_EQ(NumberDisplay(INT64_MIN, 20, 0, &fits), "-9223372036854775808");
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(NumberDisplay(int64_t{1234567890123456789}, 20, 0), " 1234567890123456789");
+  EXPECT_EQ(NumberDisplay(int64_t{1000}, 3, 0, &fits), "***");
+  EXPECT_FALSE(fits);
+}
+
+TEST(ValueTest, DefaultFormFollowsTheOrigin) {
+  struct Case {
+    Number n;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Number::Integer(3), "         3"},
+      {Number::Integer(-999999999), "-999999999"},
+      {Number::Integer(1000000000), "          1000000000"},
+      {Number::Quotient(1.0 / 3), "         0.33"},
+      {Number::Quotient(Divide(20000000000.0, 2)), "         10000000000.00"},
+      {Number::Quotient(-1000000000.0), "         -1000000000.00"},
+      {Number::FromColumn(0, 6, 0), "     0"},
+      {Number::FromColumn(999, 6, 0), "   999"},
+      {Number::FromColumn(0.333333, 12, 6), "    0.333333"},
+      {Number::FromColumn(2.5, 12, 6), "    2.500000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberDisplay(c.n), c.expected);
+  }
+  EXPECT_EQ(NumberText(Number::Quotient(1.0 / 3)), "0.33");
+  EXPECT_EQ(NumberText(Number::FromColumn(2.5, 12, 6)), "2.500000");
+  EXPECT_EQ(NumberText(Number::Integer(3)), "3");
+  // Display attributes play no part in the value.
+  EXPECT_EQ(Number::FromColumn(999, 6, 0).value(), Number::Integer(999).value());
+}
+
+TEST(ValueTest, TextToNumber) {
+  struct Case {
+    std::string s;
+    double expected;
+  };
+  const Case cases[] = {
+      {" 12ab", 12},   {"-3.5", -3.5},  {"", 0},          {"1997", 1997},     {"99999", 99999},
+      {"12,5", 12},    {"- 12", 0},     {" -12", -12},    {".5", 0.5},        {"1e5", 1},
+      {"0x1F", 0},     {"   ", 0},      {"abc", 0},       {"-", 0},           {".", 0},
+      {"1997a", 1997}, {"0042", 42},    {"+7", 7},        {"\t\r\n 8", 8},    {"5.", 5},
+      {"1.2.3", 1.2},  {"0.333333", 0.333333},            {"-0.000001", -0.000001},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"0.1234567890123456789", 0.1234567890123456789},
+      {".0000000000000000000000001", 1e-25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.s + "'");
+    EXPECT_EQ(TextToNumber(c.s), c.expected);  // the nearest double, exactly
+  }
+  // Not bounded by a terminating byte: only the view is read.
+  EXPECT_EQ(TextToNumber(std::string_view("123456", 3)), 123);
+}
+
+TEST(ValueTest, DivideByZeroGivesZero) {
+  EXPECT_EQ(Divide(1, 0), 0);
+  EXPECT_EQ(Divide(2, 1 * 0), 0);
+  EXPECT_EQ(Divide(1, 4), 0.25);
+  EXPECT_EQ(Divide(-3, 2), -1.5);
+}
+
+}  // namespace
+}  // namespace wosnet
