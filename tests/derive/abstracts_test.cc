@@ -1,0 +1,125 @@
+// Tests of the abstract file: the capture temp.txt and abstract.txt for
+// documents with and without abstracts, the 512-byte block copy at its edges,
+// and the removal of the program's index files.
+#include "derive/abstracts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/generate.h"
+#include "store/store.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::TempDir;
+using testing::WriteFile;
+
+class AbstractFileTest : public ::testing::Test {
+ protected:
+  AbstractFileTest() : store_(console_, dir_.path()) {
+    store_.out().SetConsoleEcho(false);
+    Generate(store_);
+  }
+
+  // One document per (nr, abstract) pair, in order.
+  void AddDocuments(const std::vector<std::pair<std::string, std::string>>& documents) {
+    store_.Select(1);
+    store_.Use("core");
+    for (const auto& [nr, abstract] : documents) {
+      store_.AppendBlank();
+      store_.Write("nr", nr);
+      store_.Write("ab", abstract);
+    }
+    store_.CloseAll();
+  }
+
+  TempDir dir_;
+  ScriptedConsole console_;
+  Store store_;
+};
+
+TEST_F(AbstractFileTest, WritesOneLinePerDocumentWithAnAbstract) {
+  AddDocuments({{"n1", "First abstract."},
+                {"n2", ""},
+                {"n3", "Third abstract, with spaces at its end.   "},
+                {"n4", " begins with a space"},
+                {"n1234567", "Eight-character number."}});
+  AbstractFile(store_);
+
+  const std::string lines =
+      "n1      | First abstract.\r\n"
+      "n3      | Third abstract, with spaces at its end.\r\n"
+      "n1234567| Eight-character number.";
+  EXPECT_EQ(ReadFile(dir_ / "temp.txt"), "\r\n" + lines);
+  EXPECT_EQ(ReadFile(dir_ / "abstract.txt"), lines);
+  EXPECT_TRUE(console_.transcript.empty());
+}
+
+TEST_F(AbstractFileTest, NoAbstractsGiveEmptyFiles) {
+  WriteFile(dir_ / "abstract.txt", "old content");
+  AddDocuments({{"n1", ""}, {"n2", "  "}});
+  AbstractFile(store_);
+  EXPECT_EQ(ReadFile(dir_ / "temp.txt"), "");
+  EXPECT_EQ(ReadFile(dir_ / "abstract.txt"), "");
+}
+
+TEST_F(AbstractFileTest, CopiesWholeBlocksAndSpacesAtBlockBoundaries) {
+  // "n1      | " is 10 bytes after the opening CR LF.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> documents;
+  };
+  const std::string at_boundary = std::string(499, 'a') + " " + std::string(40, 'b');
+  const std::vector<Case> cases = {
+      {"exactly one block", {{"n1", std::string(500, 'x')}}},
+      {"exactly two blocks", {{"n1", std::string(500, 'x')}, {"n2", std::string(500, 'y')}}},
+      {"space as the last byte of a block", {{"n1", at_boundary}}},
+      {"space as the first byte of a block", {{"n1", "c" + at_boundary}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScriptedConsole console;
+    Store store(console, dir.path());
+    store.out().SetConsoleEcho(false);
+    Generate(store);
+    store.Select(1);
+    store.Use("core");
+    std::string lines;
+    for (const auto& [nr, abstract] : c.documents) {
+      store.AppendBlank();
+      store.Write("nr", nr);
+      store.Write("ab", abstract);
+      lines += "\r\n" + (nr + std::string(8 - nr.size(), ' ')) + "| " + abstract;
+    }
+    store.CloseAll();
+    AbstractFile(store);
+    EXPECT_EQ(ReadFile(dir / "temp.txt"), lines);
+    EXPECT_EQ(ReadFile(dir / "abstract.txt"), lines.substr(2));
+  }
+}
+
+TEST_F(AbstractFileTest, DeletesTheProgramsIndexFilesOnly) {
+  const std::vector<std::string> indexes = {"au.ntx",    "au8.ntx",     "au9.ntx",      "nr.ntx",
+                                            "sc.ntx",    "country.ntx", "ucountry.ntx", "words.ntx",
+                                            "varnr.ntx", "both.ntx"};
+  for (const std::string& name : indexes) WriteFile(dir_ / name, "x");
+  WriteFile(dir_ / "other.ntx", "x");
+  WriteFile(dir_ / "AU.NTX.bak", "x");
+  AddDocuments({{"n1", "Text."}});
+  AbstractFile(store_);
+  for (const std::string& name : indexes)
+    EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "other.ntx"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "AU.NTX.bak"));
+}
+
+}  // namespace
+}  // namespace wosnet
