@@ -1,0 +1,229 @@
+// MAIN, the run driver: banner, dialogue, the optional record import with the
+// options saved to temp.mem across it, the network construction and the
+// final full reset, in the order the run performs them.
+
+#include "run/driver.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "derive/derive.h"
+#include "import/import.h"
+#include "network/network.h"
+#include "store/byte_file.h"
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+constexpr std::array<std::string_view, 10> kBanner = {
+    "",
+    "   Analysis of co-authorship networks at the level of authors, ",
+    "   institutional or international relations for sets of ",
+    "   documents from Web-of-Science in the plain text format (tagged). ",
+    "   The input file has to be named \"data.txt\". ",
+    "   This version is limited to input files not larger than 2 GByte.",
+    "",
+    "   The output files are called \"mtrx.net\" for whole-number counting",
+    "   and \"fmtrx.net\" for fractional counting.",
+    "",
+};
+
+// The form: prompts at column 1, fields at column 53.
+constexpr int kPromptColumn = 1;
+constexpr int kFieldColumn = 53;
+constexpr int kSkipRow = 14;
+constexpr int kLevelRow = 15;
+constexpr int kEquationNoteRow = 18;
+constexpr int kEquationRow = 19;
+constexpr char kSkipPrompt[] = "Do you wish to skip the database management? (Y/N) ";
+constexpr char kLevelPrompt[] = "(A)uthor, (I)nstitutional or (C)ountry level?      ";
+constexpr char kEquationNote[] = "Normalization using 1/ (n-1) (Eq. 1) or            ";
+constexpr char kEquationPrompt[] = "1/(n^2) (Eq. 2) or 2/(n * (n-1)) (Eq. 3; default)  ";
+
+constexpr char kNoInput[] = " There is no file data.txt.                 ";
+constexpr char kPressAnyKey[] = "Press any key to continue...";
+constexpr char kOperating[] = "      The computer is operating on the files.";
+
+// temp.mem: 32-byte variable headers, each followed by its value.
+constexpr size_t kHeaderSize = 32;
+constexpr unsigned char kTextType = 0xC3;    // 'C' with the high bit set
+constexpr unsigned char kNumberType = 0xCE;  // 'N' with the high bit set
+constexpr char kEndOfFile = 0x1A;
+
+bool IsEquation(char digit) { return digit >= '1' && digit <= '3'; }
+
+std::string VariableHeader(std::string_view name, unsigned char type, unsigned char size_low,
+                           unsigned char size_high) {
+  std::string header(kHeaderSize, '\0');
+  header.replace(0, name.size(), name);
+  header[11] = static_cast<char>(type);
+  header[16] = static_cast<char>(size_low);
+  header[17] = static_cast<char>(size_high);
+  return header;
+}
+
+void AppendText(std::string& bytes, std::string_view name, std::string_view text) {
+  const size_t size = text.size() + 1;  // the characters and one NUL byte
+  bytes += VariableHeader(name, kTextType, size & 0xFF, (size >> 8) & 0xFF);
+  bytes += text;
+  bytes += '\0';
+}
+
+void AppendNumber(std::string& bytes, std::string_view name, const Number& number) {
+  const int shown = number.width + (number.decimals > 0 ? number.decimals + 1 : 0);
+  bytes += VariableHeader(name, kNumberType, static_cast<unsigned char>(shown),
+                          static_cast<unsigned char>(number.decimals));
+  const double value = number.value();
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+double ReadDouble(std::string_view bytes) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+void ShowBanner(Output& out) {
+  for (std::string_view line : kBanner) out.LineOut({line});
+}
+
+RunOptions AskOptions(Console& console) {
+  RunOptions options;
+  console.WriteAt(kSkipRow, kPromptColumn, kSkipPrompt);
+  console.WriteAt(kLevelRow, kPromptColumn, kLevelPrompt);
+  console.WriteAt(kEquationNoteRow, kPromptColumn, kEquationNote);
+  console.WriteAt(kEquationRow, kPromptColumn, kEquationPrompt);
+
+  std::vector<Console::Field> fields = {
+      {kSkipRow, kFieldColumn, options.vyes, false},
+      {kLevelRow, kFieldColumn, options.vinst, false},
+      {kEquationRow, kFieldColumn, static_cast<char>('0' + options.veq), true},
+  };
+  console.Form(fields);
+  // A digit without a normalisation is refused: the equation field gets its
+  // value back and the form goes on over that field alone until it ends with
+  // 1, 2 or 3, Enter or Esc.
+  while (!IsEquation(fields[2].value)) {
+    std::vector<Console::Field> equation = {fields[2]};
+    equation[0].value = static_cast<char>('0' + options.veq);
+    console.Form(equation);
+    fields[2].value = equation[0].value;
+  }
+
+  options.vyes = fields[0].value;
+  options.vinst = fields[1].value;
+  options.veq = fields[2].value - '0';
+  options.vinst = Upper(std::string_view(&options.vinst, 1))[0];
+  return options;
+}
+
+std::string OptionsFileBytes(const RunOptions& options) {
+  std::string bytes;
+  bytes.reserve(kOptionsFileSize);
+  AppendNumber(bytes, "VEQ", Number::Integer(options.veq));
+  AppendText(bytes, "VINST", std::string_view(&options.vinst, 1));
+  AppendText(bytes, "VYES", std::string_view(&options.vyes, 1));
+  bytes += kEndOfFile;
+  return bytes;
+}
+
+void SaveOptions(Store& store, const RunOptions& options) {
+  const std::string bytes = OptionsFileBytes(options);
+  for (;;) {
+    ByteFile file = ByteFile::Create(store.PathOf(kOptionsFile));
+    if (file.is_open()) {
+      file.Write(bytes);
+      file.Close();
+      return;
+    }
+    Failure failure;
+    failure.subsystem = "BASE";
+    failure.subcode = 2006;
+    failure.description = "Create error";
+    failure.name = kOptionsFile;
+    failure.os_error = file.error() != 0 ? file.error() : platform::LastError();
+    failure.can_retry = true;
+    failure.can_default = true;
+    if (store.Alert(failure) == Choice::kDefault) return;
+  }
+}
+
+void RestoreOptions(Store& store, RunOptions& options) {
+  ByteFile file = ByteFile::OpenForReading(store.PathOf(kOptionsFile));
+  if (!file.is_open()) return;
+  std::string bytes;
+  char buffer[512];
+  for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  file.Close();
+
+  std::string_view rest = bytes;
+  while (rest.size() >= kHeaderSize && rest.front() != kEndOfFile) {
+    const std::string_view header = rest.substr(0, kHeaderSize);
+    const std::string_view name = header.substr(0, std::min(header.find('\0'), size_t{11}));
+    const auto type = static_cast<unsigned char>(header[11]);
+    const size_t low = static_cast<unsigned char>(header[16]);
+    const size_t high = static_cast<unsigned char>(header[17]);
+    const size_t size = type == kNumberType ? 8 : (low | (high << 8));
+    rest.remove_prefix(kHeaderSize);
+    if (rest.size() < size) break;
+    const std::string_view value = rest.substr(0, size);
+    rest.remove_prefix(size);
+
+    if (type == kNumberType && name == "VEQ") {
+      options.veq = static_cast<int>(ReadDouble(value));
+    } else if (type == kTextType && size >= 2) {
+      if (name == "VINST") options.vinst = value[0];
+      if (name == "VYES") options.vyes = value[0];
+    }
+  }
+}
+
+int RunProgram(Store& store) {
+  OperationScope scope(store, "MAIN", __LINE__);
+  Console& console = store.console();
+
+  console.Clear();
+  ShowBanner(store.out());
+  RunOptions options = AskOptions(console);
+
+  if (options.vyes == 'N' || options.vyes == 'n') {
+    if (!store.FileExists("data.txt")) {
+      console.Clear();
+      console.WriteAt(10, 10, kNoInput);
+      store.out().LineOut({kPressAnyKey});
+      const int key = console.WaitKey();
+      if (key >= 32 && key <= 255) {
+        const char shown = static_cast<char>(key);
+        console.Write(std::string_view(&shown, 1));
+      }
+      return 0;
+    }
+    console.Clear();
+    SaveOptions(store, options);
+    if (Import(store)) DeriveTables(store);
+    store.out().SetConsoleEcho(true);
+    RestoreOptions(store, options);
+  }
+
+  const std::string equation = NumberText(Number::Integer(options.veq));
+
+  console.Clear();
+  store.out().LineOut({""});
+  store.out().LineOut({kOperating});
+  store.out().LineOut({""});
+
+  BuildNetwork(store, options.vinst, equation);
+  store.FullReset();
+  return 0;
+}
+
+}  // namespace wosnet

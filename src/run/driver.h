@@ -1,0 +1,43 @@
+// MAIN, the run driver: the opening banner, the dialogue of three questions,
+// the record import with the options carried across it in temp.mem, the
+// network construction and the final clean-up.
+#pragma once
+
+#include <string>
+
+#include "store/console.h"
+#include "store/output.h"
+#include "store/store.h"
+
+namespace wosnet {
+
+// The run options, as the dialogue leaves them.
+struct RunOptions {
+  char vyes = 'N';   // "N"/"n" runs the record import, anything else skips it
+  char vinst = 'I';  // 'A' author, 'I' institution, anything else country
+  int veq = 3;       // normalisation equation: 1, 2 or 3
+};
+
+// The options save file and its size with the three options.
+inline constexpr char kOptionsFile[] = "temp.mem";
+inline constexpr size_t kOptionsFileSize = 109;
+
+// Writes the opening banner by line output.
+void ShowBanner(Output& out);
+// Lays out the form and runs it over the three fields; `vinst` comes back
+// upper-cased. The equation field takes only 1, 2 or 3: another digit is
+// refused, the field shows its value again and the form stays on it.
+RunOptions AskOptions(Console& console);
+// The bytes of temp.mem for the options: VEQ, VINST, VYES, then 0x1A.
+std::string OptionsFileBytes(const RunOptions& options);
+// Writes temp.mem (BASE/2006 "Create error" when it cannot be created).
+void SaveOptions(Store& store, const RunOptions& options);
+// Reads temp.mem back: every option saved there takes its saved value, the
+// others keep theirs. A missing or short file changes nothing.
+void RestoreOptions(Store& store, RunOptions& options);
+
+// The whole run, from the banner to the full reset; returns the exit status
+// of a normal end (0). A Quit at the error alert leaves as QuitRun.
+int RunProgram(Store& store);
+
+}  // namespace wosnet

@@ -1,0 +1,364 @@
+// The console back ends: key decoding for a terminal or a pipe, the ANSI
+// screen (cursor positioning, the form's fields, the alert box, progress) and
+// the plain screen that turns positioned text into readable lines.
+
+#include "run/text_console.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "run/terminal.h"
+
+namespace wosnet {
+namespace {
+
+constexpr size_t kFlushSize = 64 * 1024;
+constexpr auto kFlushInterval = std::chrono::milliseconds(250);
+constexpr int kEscapeWaitMs = 40;
+constexpr int kScreenWidth = 80;
+constexpr int kAlertTop = 8;
+
+std::string TrimRight(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+}  // namespace
+
+TextConsole::TextConsole(int in_fd, int out_fd, bool terminal_keys, bool ansi_screen)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      terminal_keys_(terminal_keys),
+      ansi_(ansi_screen),
+      last_flush_(std::chrono::steady_clock::now()) {}
+
+TextConsole::~TextConsole() { Restore(); }
+
+void TextConsole::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (ansi_) {
+    Emit("\x1b[0m\r\n");
+  } else {
+    FlushRows();
+    if (line_open_) Emit("\n");
+    line_open_ = false;
+  }
+  FlushOut();
+  terminal::Restore();
+}
+
+void TextConsole::Flush() {
+  if (!ansi_) FlushRows();
+  FlushOut();
+}
+
+// --- output ------------------------------------------------------------------
+
+void TextConsole::Emit(std::string_view bytes) {
+  out_.append(bytes);
+  if (out_.size() >= kFlushSize) FlushOut();
+}
+
+void TextConsole::FlushOut() {
+  if (!out_.empty()) terminal::WriteAll(out_fd_, out_);
+  out_.clear();
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+std::string TextConsole::MoveTo(int row, int col) const {
+  return "\x1b[" + std::to_string(std::max(row, 0) + 1) + ";" +
+         std::to_string(std::max(col, 0) + 1) + "H";
+}
+
+void TextConsole::Clear() {
+  if (ansi_) {
+    Emit("\x1b[H\x1b[2J");
+  } else {
+    FlushRows();
+  }
+  FlushOut();
+}
+
+void TextConsole::WriteAt(int row, int col, std::string_view text) {
+  if (ansi_) {
+    Emit(MoveTo(row, col));
+    Emit(text);
+    FlushOut();
+    return;
+  }
+  // A row at or above one already gathered means the screen is being
+  // rewritten: what was gathered goes out first.
+  if (!rows_.empty() && row <= rows_.rbegin()->first) FlushRows();
+  PlaceText(row, col, text);
+}
+
+void TextConsole::Write(std::string_view bytes) {
+  if (ansi_) {
+    Emit(bytes);
+    FlushOut();
+    return;
+  }
+  FlushRows();
+  // CR LF becomes a plain line end; a CR that is not followed by LF stays.
+  std::string text;
+  text.reserve(bytes.size() + 1);
+  if (held_cr_ && (bytes.empty() || bytes.front() != '\n')) text += '\r';
+  held_cr_ = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') {
+      if (i + 1 == bytes.size()) {
+        held_cr_ = true;
+        continue;
+      }
+      if (bytes[i + 1] == '\n') continue;
+    }
+    text += bytes[i];
+  }
+  if (text.empty()) return;
+  Emit(text);
+  line_open_ = text.back() != '\n';
+  if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) FlushOut();
+}
+
+void TextConsole::Progress(int row, int col, std::string_view text) {
+  if (!ansi_) return;
+  WriteAt(row, col, text);
+}
+
+void TextConsole::PlaceText(int row, int col, std::string_view text) {
+  std::string& line = rows_[row];
+  const size_t start = static_cast<size_t>(std::max(col, 0));
+  if (line.size() < start + text.size()) line.resize(start + text.size(), ' ');
+  line.replace(start, text.size(), text);
+}
+
+void TextConsole::EmitLine(std::string_view text) {
+  if (held_cr_) Emit("\r");
+  held_cr_ = false;
+  if (line_open_) Emit("\n");
+  Emit(text);
+  line_open_ = true;
+}
+
+void TextConsole::FlushRows() {
+  for (const auto& [row, text] : rows_) EmitLine(TrimRight(text));
+  rows_.clear();
+}
+
+// --- keys --------------------------------------------------------------------
+
+int TextConsole::ReadKey() {
+  const int byte = terminal::ReadByte(in_fd_);
+  if (byte < 0) return kEndOfInput;
+  if (byte == '\r' || byte == '\n') return kEnter;
+  if (byte != 0x1b || !terminal_keys_) return byte;
+  // A lone Esc, or the start of a cursor-key sequence: ESC [ A or ESC O A.
+  if (!terminal::ByteWaiting(in_fd_, kEscapeWaitMs)) return kEscape;
+  const int second = terminal::ReadByte(in_fd_);
+  if (second != '[' && second != 'O') return kNoKey;
+  int final_byte = terminal::ReadByte(in_fd_);
+  while (final_byte >= 0 && (final_byte < 0x40 || final_byte > 0x7e)) {
+    final_byte = terminal::ReadByte(in_fd_);
+  }
+  switch (final_byte) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    default:
+      return kNoKey;
+  }
+}
+
+int TextConsole::WaitKey() {
+  Flush();
+  for (;;) {
+    const int key = ReadKey();
+    switch (key) {
+      case kNoKey:
+        continue;
+      case kEndOfInput:
+        return -1;
+      case kUp:
+        return 5;  // the console's codes for the cursor keys
+      case kDown:
+        return 24;
+      case kLeft:
+        return 19;
+      case kRight:
+        return 4;
+      default:
+        return key;
+    }
+  }
+}
+
+// --- the input form ------------------------------------------------------------
+
+void TextConsole::DrawField(const Field& field, bool active) {
+  Emit(MoveTo(field.row, field.col));
+  if (active) Emit("\x1b[7m");
+  Emit(std::string_view(&field.value, 1));
+  if (active) Emit("\x1b[0m");
+}
+
+void TextConsole::Form(std::vector<Field>& fields) {
+  Flush();
+  if (ansi_) {
+    for (const Field& field : fields) DrawField(field, true);
+  }
+  size_t current = 0;
+  while (current < fields.size()) {
+    Field& field = fields[current];
+    if (ansi_) {
+      Emit(MoveTo(field.row, field.col));
+      FlushOut();
+    }
+    const int key = ReadKey();
+    if (key == kEndOfInput || key == kEscape) break;
+    if (key == kEnter || key == kDown || key == kRight) {
+      ++current;
+    } else if (key == kUp || key == kLeft) {
+      if (current > 0) --current;
+    } else if (IsCharacter(key)) {
+      // A numeric field refuses anything but a digit and stays where it is.
+      if (field.numeric && !std::isdigit(key)) continue;
+      field.value = static_cast<char>(key);
+      if (ansi_) DrawField(field, true);
+      ++current;
+    }
+  }
+  if (ansi_) {
+    for (const Field& field : fields) DrawField(field, false);
+  } else {
+    for (const Field& field : fields) PlaceText(field.row, field.col, std::string(1, field.value));
+  }
+  Flush();
+}
+
+// --- the alert -----------------------------------------------------------------
+
+void TextConsole::DrawAlert(const std::vector<std::string>& lines,
+                            const std::vector<std::string>& choices, size_t selected,
+                            bool erase) {
+  size_t choices_width = 0;
+  for (const std::string& choice : choices) choices_width += choice.size() + 4;
+  size_t inner = choices_width;
+  for (const std::string& line : lines) inner = std::max(inner, line.size());
+  inner += 2;
+  const int left = std::max(0, (kScreenWidth - static_cast<int>(inner) - 2) / 2);
+  int row = kAlertTop;
+  auto put = [&](const std::string& text) {
+    Emit(MoveTo(row++, left));
+    Emit(erase ? std::string(text.size(), ' ') : text);
+  };
+  const std::string border = "+" + std::string(inner, '-') + "+";
+  const std::string blank = "|" + std::string(inner, ' ') + "|";
+  put(border);
+  for (const std::string& line : lines) put("| " + line + std::string(inner - 1 - line.size(), ' ') + "|");
+  put(blank);
+  // The choices, centred, the selected one in reverse video.
+  Emit(MoveTo(row, left));
+  if (erase) {
+    Emit(std::string(inner + 2, ' '));
+  } else {
+    const size_t pad = (inner - choices_width) / 2;
+    Emit("|" + std::string(pad, ' '));
+    for (size_t i = 0; i < choices.size(); ++i) {
+      Emit(i == selected ? "\x1b[7m" : "");
+      Emit("  " + choices[i] + "  ");
+      Emit(i == selected ? "\x1b[0m" : "");
+    }
+    Emit(std::string(inner - choices_width - pad, ' ') + "|");
+  }
+  ++row;
+  put(border);
+  FlushOut();
+}
+
+size_t TextConsole::Alert(const std::vector<std::string>& lines,
+                          const std::vector<std::string>& choices) {
+  if (choices.empty()) return 0;
+  Flush();
+  size_t quit = 0;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i] == "Quit") quit = i;
+  }
+  auto show = [&](size_t selected) {
+    if (ansi_) {
+      DrawAlert(lines, choices, selected, false);
+      return;
+    }
+    for (const std::string& line : lines) EmitLine(line);
+    std::string menu;
+    for (const std::string& choice : choices) {
+      menu += (menu.empty() ? "" : "  ") + ("[" + choice.substr(0, 1) + "]" + choice.substr(1));
+    }
+    EmitLine(menu + " ");
+    FlushOut();
+  };
+  size_t selected = 0;
+  size_t chosen = quit;
+  show(selected);
+  for (bool done = false; !done;) {
+    const int key = ReadKey();
+    switch (key) {
+      case kEndOfInput:
+        chosen = quit;
+        done = true;
+        break;
+      case kEnter:
+        chosen = selected;
+        done = true;
+        break;
+      case kEscape:  // no choice: the alert is shown again
+        show(selected);
+        break;
+      case kLeft:
+      case kUp:
+        selected = (selected + choices.size() - 1) % choices.size();
+        if (ansi_) show(selected);
+        break;
+      case kRight:
+      case kDown:
+        selected = (selected + 1) % choices.size();
+        if (ansi_) show(selected);
+        break;
+      default:
+        for (size_t i = 0; i < choices.size(); ++i) {
+          if (key >= 0 && key < 256 && !choices[i].empty() &&
+              std::toupper(key) == std::toupper(static_cast<unsigned char>(choices[i][0]))) {
+            chosen = i;
+            done = true;
+          }
+        }
+        break;
+    }
+  }
+  if (ansi_) {
+    DrawAlert(lines, choices, selected, true);
+  } else {
+    Emit(choices[chosen]);
+    Emit("\n");
+    line_open_ = false;
+  }
+  FlushOut();
+  return chosen;
+}
+
+// --- choosing the back end ------------------------------------------------------
+
+std::unique_ptr<TextConsole> MakeConsole() {
+  const bool terminal_keys =
+      terminal::IsTerminal(terminal::kStdin) && terminal::EnterKeyMode(terminal::kStdin);
+  const bool ansi = terminal::IsTerminal(terminal::kStdout);
+  return std::make_unique<TextConsole>(terminal::kStdin, terminal::kStdout, terminal_keys, ansi);
+}
+
+}  // namespace wosnet

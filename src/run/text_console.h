@@ -1,0 +1,89 @@
+// The text console of the program: keys from a terminal in key mode or from
+// piped input, and a screen that is either an ANSI terminal (positioned text,
+// boxed alert, progress in place) or a plain log of lines.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/console.h"
+
+namespace wosnet {
+
+class TextConsole : public Console {
+ public:
+  // Keys come from `in_fd`: with `terminal_keys` escape sequences are decoded
+  // (arrows), otherwise every byte is a key and the end of input ends waits,
+  // forms and alerts. With `ansi_screen` the screen is drawn with cursor
+  // positioning; otherwise positioned text becomes plain lines.
+  TextConsole(int in_fd, int out_fd, bool terminal_keys, bool ansi_screen);
+  ~TextConsole() override;
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
+
+  void Clear() override;
+  void WriteAt(int row, int col, std::string_view text) override;
+  void Write(std::string_view bytes) override;
+  void Form(std::vector<Field>& fields) override;
+  int WaitKey() override;
+  size_t Alert(const std::vector<std::string>& lines,
+               const std::vector<std::string>& choices) override;
+  void Progress(int row, int col, std::string_view text) override;
+
+  // Writes out everything held back.
+  void Flush();
+  // Ends the screen (a last line end) and gives the terminal back as it was.
+  // Called on every way out; later calls do nothing.
+  void Restore();
+
+ private:
+  // Decoded keys besides the bytes 0..255.
+  enum Key : int {
+    kEndOfInput = -1,
+    kNoKey = -2,  // an escape sequence the console does not use
+    kEnter = 13,
+    kEscape = 27,
+    kUp = 0x100,
+    kDown,
+    kLeft,
+    kRight,
+  };
+
+  int ReadKey();
+  static bool IsCharacter(int key) { return key >= 32 && key <= 255 && key != 127; }
+
+  void Emit(std::string_view bytes);
+  void FlushOut();
+  std::string MoveTo(int row, int col) const;
+
+  // Plain screen: positioned text is gathered per row and written as lines.
+  void PlaceText(int row, int col, std::string_view text);
+  void FlushRows();
+  void EmitLine(std::string_view text);  // starts a new line when one is open
+
+  void DrawField(const Field& field, bool active);
+  void DrawAlert(const std::vector<std::string>& lines, const std::vector<std::string>& choices,
+                 size_t selected, bool erase);
+
+  int in_fd_;
+  int out_fd_;
+  bool terminal_keys_;
+  bool ansi_;
+  bool restored_ = false;
+  std::string out_;  // bytes not yet written
+  std::chrono::steady_clock::time_point last_flush_;
+  // Plain screen state.
+  std::map<int, std::string> rows_;
+  bool line_open_ = false;  // the last byte written was not a line end
+  bool held_cr_ = false;    // a CR at the end of the last Write, maybe before LF
+};
+
+// The console for this process: terminal keys when stdin is a terminal, an
+// ANSI screen when stdout is one.
+std::unique_ptr<TextConsole> MakeConsole();
+
+}  // namespace wosnet
