@@ -14,6 +14,10 @@ namespace wosnet {
 namespace {
 
 constexpr int kShownSignificantDigits = 16;
+// Powers of ten up to 10^22 are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -42,9 +46,23 @@ bool Layout(std::string_view int_digits, std::string_view frac_digits, bool nega
   return true;
 }
 
-// The exact decimal expansion of a finite non-negative double, as printf
-// writes it with enough fraction digits to need no rounding.
-std::string ExactDecimal(double ax) {
+// Writes ax with `precision` fraction digits as printf does.
+std::string PrintFixed(double ax, int precision) {
+  char stack_buffer[512];
+  const int length = std::snprintf(stack_buffer, sizeof stack_buffer, "%.*f", precision, ax);
+  if (length < static_cast<int>(sizeof stack_buffer)) {
+    return std::string(stack_buffer, static_cast<size_t>(length));
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.*f", precision, ax);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+// The decimal expansion of a finite non-negative double, exact in at least
+// its first `fraction_digits` fraction digits (printf's digits are exact; only
+// its last digit is rounded).
+std::string ExactDecimal(double ax, int fraction_digits) {
   int exponent = 0;
   const double fraction = std::frexp(ax, &exponent);  // ax = fraction * 2^exponent
   uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
@@ -54,16 +72,14 @@ std::string ExactDecimal(double ax) {
     ++binary_exponent;
   }
   // Each binary fraction digit adds exactly one decimal fraction digit.
-  const int precision = binary_exponent < 0 ? -binary_exponent : 0;
-  char stack_buffer[512];
-  int length = std::snprintf(stack_buffer, sizeof stack_buffer, "%.*f", precision, ax);
-  if (length < static_cast<int>(sizeof stack_buffer)) {
-    return std::string(stack_buffer, static_cast<size_t>(length));
-  }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", precision, ax);
-  text.resize(static_cast<size_t>(length));
-  return text;
+  const int exact_precision = binary_exponent < 0 ? -binary_exponent : 0;
+  constexpr int kGuardDigits = 3;
+  if (exact_precision <= fraction_digits + kGuardDigits) return PrintFixed(ax, exact_precision);
+  // Fewer digits are cheaper; printf's rounding of the last digit can reach
+  // the wanted digits only through a carry that leaves the guard digits 000.
+  std::string text = PrintFixed(ax, fraction_digits + kGuardDigits);
+  if (text.compare(text.size() - kGuardDigits, kGuardDigits, "000") != 0) return text;
+  return PrintFixed(ax, exact_precision);
 }
 
 }  // namespace
@@ -229,12 +245,44 @@ std::string NumberDisplay(double x, int w, int d, bool* fits) {
   }
   const bool negative = std::signbit(x);
   const double ax = std::fabs(x);
+  // Most values are far from a rounding boundary: scaled by 10^d, one
+  // multiplication (error below 2^-53 relative, so below 0.0002 here) is
+  // enough to know the shown digits. Near .5 the exact digits decide.
+  if (d <= 15) {
+    const double scaled = ax * kPowersOfTen[d];
+    if (scaled < 1e12) {
+      const double whole = std::floor(scaled);
+      const double part = scaled - whole;
+      if (std::fabs(part - 0.5) > 1e-3) {
+        const uint64_t shown = static_cast<uint64_t>(whole) + (part > 0.5 ? 1 : 0);
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, shown).ptr;
+        std::string_view run(digits, static_cast<size_t>(end - digits));
+        std::string padded;
+        if (run.size() < static_cast<size_t>(d) + 1) {
+          padded.assign(static_cast<size_t>(d) + 1 - run.size(), '0');
+          padded.append(run);
+          run = padded;
+        }
+        std::string_view int_digits = run.substr(0, run.size() - static_cast<size_t>(d));
+        if (int_digits == "0") int_digits = {};
+        std::string out;
+        const bool ok = Layout(int_digits, run.substr(run.size() - static_cast<size_t>(d)),
+                               negative && shown != 0, w, d, &out);
+        if (fits != nullptr) *fits = ok;
+        return out;
+      }
+    }
+  }
   std::string int_digits;
   std::string frac_digits(static_cast<size_t>(d), '0');
   bool any_nonzero = false;
   // Below 10^-(d+1) even the first hidden digit is 0: everything shows zero.
   if (ax >= std::pow(10.0, -(d + 1))) {
-    const std::string exact = ExactDecimal(ax);
+    // Every digit looked at lies within d + 17 fraction digits: the first
+    // hidden one and, at most 16 places after the first significant digit
+    // (which is at most at fraction position d + 1), the seventeenth.
+    const std::string exact = ExactDecimal(ax, d + kShownSignificantDigits + 1);
     const size_t point = exact.find('.');
     const std::string_view int_part =
         point == std::string::npos ? std::string_view(exact) : std::string_view(exact).substr(0, point);
@@ -336,11 +384,8 @@ double TextToNumber(std::string_view s) {
   if (digit_count <= 15 && (i == size || !IsDigit(s[i]))) {
     // Up to 15 digits and a power of ten up to 10^22 are exact doubles, so a
     // single division rounds correctly.
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (fraction_digits <= 22) {
-      value = static_cast<double>(mantissa) / kPowers[fraction_digits];
+      value = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
       return negative ? -value : value;
     }
   }
