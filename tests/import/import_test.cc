@@ -1,0 +1,241 @@
+// Tests of IMPORT as the run driver calls it: the screens and the prompt, a
+// real export end to end, large inputs, and the failures it reports.
+#include "import/import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "import/normalise.h"
+#include "store/store.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::SourcePath;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr const char* kIntroduction[] = {
+    "",
+    "The data are from ISI's Web-of-Science in the format \"Plain text\".",
+    "The program assumes a file with input and with the name \"data.txt\".",
+    "",
+    "Note that the default name for the saved file is \"savedrecs.txt\". ",
+    "This is too long a filename for this program to handle. ",
+    "Rename it into \"data.txt\", please.",
+    "",
+    "The output is the organization of this information in files which allow for ",
+    "relational database management (e.g., MS Access) or separate analysis as ",
+    "spreadsheets. These files are in the dBASE-format.",
+    "",
+    "The program uses a lot of diskspace which is given free thereafter.",
+    "Without sufficient diskspace an error is generated and the routine stops.",
+    "",
+};
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(ImportTest, RealExportEndToEnd) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/bibliometrix-1.txt"), dir / "data.txt");
+  ScriptedConsole console("x");
+  Store store(console, dir.path());
+  ASSERT_TRUE(Import(store));
+
+  // The screen: introduction by line output, the echoed key, then the
+  // positioned progress messages only.
+  std::string screen = "<clear>";
+  for (const char* line : kIntroduction) screen += std::string("\r\n") + line;
+  screen += "\r\nAny key >x<clear>Processing. Please wait.Processing. Please wait.<clear>"
+            "Processing. Please wait.";
+  EXPECT_EQ(console.transcript, screen);
+  EXPECT_EQ(console.positioned,
+            (std::vector<std::string>{"12,1:Processing. Please wait.",
+                                      "13,1:Processing. Please wait.",
+                                      "14,1:Processing. Please wait."}));
+  EXPECT_FALSE(store.out().console_echo());
+  EXPECT_TRUE(console.alerts.empty());
+
+  // One document per "PT " line, numbered in order.
+  store.Select(1);
+  store.Use("core");
+  ASSERT_EQ(store.RecCount(), 8);
+  for (int k = 1; k <= 8; ++k) {
+    store.Goto(k);
+    EXPECT_EQ(Trimmed(store.Read("nr")), "n" + std::to_string(k));
+    EXPECT_EQ(Trimmed(store.Read("la")), "English");
+  }
+  store.Goto(1);
+  EXPECT_EQ(Trimmed(store.Read("ti")),
+            "Mapping the application of Geographic Information System (GIS) in real estate: "
+            "a bibliometric analysis using bibliometrix and QGIS");
+  EXPECT_EQ(Trimmed(store.Read("py")), "2026");
+  store.Goto(3);
+  EXPECT_EQ(store.ReadNumber("tc"), 8858);
+  EXPECT_EQ(Trimmed(store.Read("pu")), "ELSEVIER");
+  EXPECT_EQ(Trimmed(store.Read("so")), "JOURNAL OF INFORMETRICS");
+
+  // Authors: 25 rows, each group numbered from 1.
+  store.Use("au");
+  ASSERT_EQ(store.RecCount(), 25);
+  struct Row {
+    int record;
+    const char* nr;
+    const char* au;
+    int aunr;
+  };
+  for (const Row& row : {Row{1, "n1", "Toh, ML", 1}, Row{2, "n2", "B\xC3\xBCy\xC3\xBCkkidik, S", 1},
+                         Row{3, "n3", "Aria, M", 1}, Row{4, "n3", "Cuccurullo, C", 2},
+                         Row{25, "n8", "Pereira, AA", 8}}) {
+    store.Goto(row.record);
+    EXPECT_EQ(Trimmed(store.Read("nr")), row.nr) << row.record;
+    EXPECT_EQ(Trimmed(store.Read("au")), row.au) << row.record;
+    EXPECT_EQ(store.ReadNumber("aunr"), row.aunr) << row.record;
+  }
+  store.Use("em");
+  store.Goto(3);
+  EXPECT_EQ(Trimmed(store.Read("au")), "aria@unina.it; corrado.cuccurullo@unicampania.it");
+  store.FullReset();
+}
+
+TEST(ImportTest, AnswerNAtTheMissingInputPromptDoesNothing) {
+  TempDir dir;
+  ScriptedConsole console("\rN");
+  Store store(console, dir.path());
+  EXPECT_FALSE(Import(store));
+  EXPECT_EQ(console.positioned, (std::vector<std::string>{"10,10: There is no file data.txt",
+                                                          "11,10: Retry? (Y/N) "}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A console on which data.txt appears after the second answer.
+class RetryConsole : public ScriptedConsole {
+ public:
+  RetryConsole(std::filesystem::path data) : ScriptedConsole(" "), data_(std::move(data)) {}
+  void Form(std::vector<Field>& fields) override {
+    field_values += fields.at(0).value;
+    EXPECT_EQ(fields[0].row, 11);
+    EXPECT_EQ(fields[0].col, 25);
+    if (field_values.size() == 1) fields[0].value = 'Y';
+    if (field_values.size() == 2) WriteFile(data_, "PT J\r\nTI Late\r\nEF\r\n");
+  }
+  std::string field_values;
+
+ private:
+  std::filesystem::path data_;
+};
+
+TEST(ImportTest, RetryShowsThePromptAgainWithTheLastAnswer) {
+  TempDir dir;
+  RetryConsole console(dir / "data.txt");
+  Store store(console, dir.path());
+  ASSERT_TRUE(Import(store));
+  EXPECT_EQ(console.field_values, " Y");
+  store.Use("core");
+  EXPECT_EQ(store.RecCount(), 1);
+  EXPECT_EQ(Trimmed(store.Read("ti")), "Late");
+  store.FullReset();
+}
+
+TEST(ImportTest, LargeInputIsNormalisedAcrossReadBlocks) {
+  TempDir dir;
+  std::mt19937 random(3);
+  std::string input;
+  input.reserve(9 << 20);
+  while (input.size() < (9u << 20) + 37) {
+    input += random() % 7 == 0 ? "TI " : "   ";
+    input.append(random() % 300, static_cast<char>('a' + random() % 26));
+    input += random() % 5 == 0 ? "\n" : "\r\n";
+  }
+  WriteFile(dir / "data.txt", input);
+  ScriptedConsole console;
+  Store store(console, dir.path());
+  NormaliseInput(store);
+  EXPECT_TRUE(ReadFile(dir / "data2.txt") == NormaliseBytes(input));
+}
+
+TEST(ImportTest, UnreadableInputShowsOpenError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "data.txt");
+  ScriptedConsole console("x");
+  console.alert_answers = {"Default"};
+  Store store(console, dir.path());
+  ASSERT_TRUE(Import(store));
+  ASSERT_FALSE(console.alerts.empty());
+  EXPECT_EQ(console.alerts[0].at(0), "Error SDF/1001  Open error: data.txt");
+  EXPECT_EQ(console.alerts[0].at(1), "(DOS Error 21)");
+  // Default goes on with what could be read: nothing.
+  EXPECT_EQ(ReadFile(dir / "data2.txt"), std::string(100, ' ') + "|||\r\n");
+  store.Use("core");
+  EXPECT_EQ(store.RecCount(), 0);
+  store.FullReset();
+}
+
+TEST(ImportTest, QuitAtAFailureNamesTheActiveOperations) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "data.txt");
+  ScriptedConsole console("x");
+  console.alert_answers = {"Quit"};
+  Store store(console, dir.path());
+  try {
+    Import(store);
+    FAIL() << "Quit must end the run";
+  } catch (const QuitRun& quit) {
+    const std::string& text = quit.error_text();
+    EXPECT_EQ(text.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
+        << text;
+    size_t inner = text.find("Called from NORMALISE(");
+    size_t outer = text.find("Called from IMPORT(");
+    EXPECT_NE(inner, std::string::npos) << text;
+    EXPECT_NE(outer, std::string::npos) << text;
+    EXPECT_LT(inner, outer);
+  }
+}
+
+TEST(ImportTest, OutputThatCannotBeCreatedShowsCreateError) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", "PT J\r\nEF\r\n");
+  std::filesystem::create_directory(dir / "data2.txt");
+  WriteFile(dir.path() / "data2.txt" / "keep", "x");  // so that erasing it fails too
+  ScriptedConsole console;
+  console.alert_answers = {"Default"};
+  Store store(console, dir.path());
+  NormaliseInput(store);
+  ASSERT_EQ(console.alerts.size(), 1u);
+  EXPECT_EQ(console.alerts[0].at(0), "Error SDF/1004  Create error: data2.txt");
+  EXPECT_EQ(console.alerts[0].at(1), "(DOS Error 21)");
+}
+
+// More than 9,999 lines in one author group: the position no longer fits
+// aunr, and the store's data width alert is shown.
+TEST(ImportTest, AuthorPositionTooWideRaisesDataWidthAlert) {
+  TempDir dir;
+  std::string input = "PT J\r\nAU A0\r\n";
+  for (int i = 1; i < 10000; ++i) input += "   A" + std::to_string(i) + "\r\n";
+  input += "EF\r\n";
+  WriteFile(dir / "data.txt", input);
+  ScriptedConsole console("x");
+  console.alert_answers = {"Default"};
+  Store store(console, dir.path());
+  ASSERT_TRUE(Import(store));
+  ASSERT_EQ(console.alerts.size(), 1u);
+  EXPECT_EQ(console.alerts[0].at(0), "Error DBFNTX/1021  Data width error: AUNR");
+  store.Use("au");
+  ASSERT_EQ(store.RecCount(), 10000);
+  store.Goto(10000);
+  EXPECT_EQ(store.Read("aunr"), "****");
+  EXPECT_EQ(Trimmed(store.Read("au")), "A9999");
+  store.FullReset();
+}
+
+}  // namespace
+}  // namespace wosnet
