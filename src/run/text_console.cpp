@@ -209,7 +209,8 @@ void TextConsole::DrawField(const Field& field, bool active) {
 }
 
 void TextConsole::Form(std::vector<Field>& fields) {
-  Flush();
+  // On a plain screen the rows of the prompts wait for the fields' values.
+  FlushOut();
   if (ansi_) {
     for (const Field& field : fields) DrawField(field, true);
   }
@@ -245,8 +246,7 @@ void TextConsole::Form(std::vector<Field>& fields) {
 // --- the alert -----------------------------------------------------------------
 
 void TextConsole::DrawAlert(const std::vector<std::string>& lines,
-                            const std::vector<std::string>& choices, size_t selected,
-                            bool erase) {
+                            const std::vector<std::string>& choices, size_t selected, bool erase) {
   size_t choices_width = 0;
   for (const std::string& choice : choices) choices_width += choice.size() + 4;
   size_t inner = choices_width;
@@ -261,7 +261,8 @@ void TextConsole::DrawAlert(const std::vector<std::string>& lines,
   const std::string border = "+" + std::string(inner, '-') + "+";
   const std::string blank = "|" + std::string(inner, ' ') + "|";
   put(border);
-  for (const std::string& line : lines) put("| " + line + std::string(inner - 1 - line.size(), ' ') + "|");
+  for (const std::string& line : lines)
+    put("| " + line + std::string(inner - 1 - line.size(), ' ') + "|");
   put(blank);
   // The choices, centred, the selected one in reverse video.
   Emit(MoveTo(row, left));

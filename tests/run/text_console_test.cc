@@ -1,0 +1,159 @@
+// The console back ends over pipes: keys byte by byte with the end of input
+// ending waits, forms and alerts; the plain screen's lines; ANSI positioning.
+
+#include "run/text_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+// A console whose keys come from a pipe holding `keys` (then the end of
+// input) and whose screen goes to a file read back by Screen().
+class PipedConsoleFixture {
+ public:
+  PipedConsoleFixture(std::string_view keys, bool ansi) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(fds[1]);
+    in_fd_ = fds[0];
+    out_fd_ = open((dir_ / "screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    console_ = std::make_unique<TextConsole>(in_fd_, out_fd_, false, ansi);
+  }
+  ~PipedConsoleFixture() {
+    console_.reset();
+    close(in_fd_);
+    close(out_fd_);
+  }
+  TextConsole& console() { return *console_; }
+  std::string Screen() {
+    console_->Flush();
+    return testing::ReadFile(dir_.path() / "screen");
+  }
+
+ private:
+  testing::TempDir dir_;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  std::unique_ptr<TextConsole> console_;
+};
+
+std::vector<Console::Field> ThreeFields() {
+  return {{14, 53, 'N', false}, {15, 53, 'I', false}, {19, 53, '3', true}};
+}
+
+std::string Values(const std::vector<Console::Field>& fields) {
+  std::string values;
+  for (const auto& field : fields) values += field.value;
+  return values;
+}
+
+TEST(PipedConsoleTest, FormKeys) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"NC3", "NC3"},     // each character moves on
+      {"n", "nI3"},       // the end of input ends the form as Esc
+      {"\x1bYC", "NI3"},  // Esc ends it at once
+      {"\r\n2", "NI2"},   // CR and LF both keep the value and move on
+      {"YAx-2", "YA2"},   // the numeric field refuses a non-digit and stays
+  };
+  for (const auto& [keys, expected] : cases) {
+    PipedConsoleFixture fixture(keys, false);
+    auto fields = ThreeFields();
+    fixture.console().Form(fields);
+    EXPECT_EQ(Values(fields), expected) << "keys '" << keys << "'";
+  }
+}
+
+TEST(PipedConsoleTest, FormLeavesTheRestOfTheInputForLaterWaits) {
+  PipedConsoleFixture fixture("NC3xy", false);
+  auto fields = ThreeFields();
+  fixture.console().Form(fields);
+  EXPECT_EQ(fixture.console().WaitKey(), 'x');
+  EXPECT_EQ(fixture.console().WaitKey(), 'y');
+  EXPECT_EQ(fixture.console().WaitKey(), -1);
+  EXPECT_EQ(fixture.console().WaitKey(), -1);
+}
+
+TEST(PipedConsoleTest, AlertChoices) {
+  const std::vector<std::string> lines = {"Error DBFNTX/1001  Open error: cs.dbf", "(DOS Error 2)"};
+  const std::vector<std::string> choices = {"Quit", "Retry", "Default"};
+  const std::pair<std::string, size_t> cases[] = {
+      {"", 0},
+      {"r", 1},
+      {"D", 2},
+      {"q", 0},
+      {"zr", 1},
+      {"\x1b\x1b"
+       "d",
+       2},
+      {"\r", 0},
+  };
+  for (const auto& [keys, expected] : cases) {
+    PipedConsoleFixture fixture(keys, false);
+    EXPECT_EQ(fixture.console().Alert(lines, choices), expected) << "keys '" << keys << "'";
+  }
+  // Escape chooses nothing: the alert is shown again.
+  PipedConsoleFixture fixture("\x1bR", false);
+  fixture.console().Alert(lines, choices);
+  EXPECT_EQ(fixture.Screen(),
+            "Error DBFNTX/1001  Open error: cs.dbf\n(DOS Error 2)\n[Q]uit  [R]etry  [D]efault \n"
+            "Error DBFNTX/1001  Open error: cs.dbf\n(DOS Error 2)\n[Q]uit  [R]etry  [D]efault "
+            "Retry\n");
+}
+
+TEST(PipedConsoleTest, PlainScreenMakesLines) {
+  PipedConsoleFixture fixture("na", false);
+  TextConsole& console = fixture.console();
+  console.Clear();
+  console.Write("\r\n");
+  console.Write("\r\n   Banner line ");
+  console.Write("\r");
+  console.Write("\n");
+  console.WriteAt(14, 1, "Skip? ");
+  console.WriteAt(15, 1, "Level?");
+  auto fields = ThreeFields();
+  fields.erase(fields.begin() + 2);
+  console.Form(fields);
+  console.Progress(3, 3, "50%");  // not shown in a log
+  console.Clear();
+  console.WriteAt(10, 10, " There is no file.   ");
+  console.Write("\r\nPress any key...");
+  console.Write("x");
+  console.Restore();
+  // The fields' values join their prompts' rows at column 53.
+  EXPECT_EQ(fixture.Screen(), "\n\n   Banner line \n" +
+                                  (" Skip?" + std::string(53 - 6, ' ') + "n\n") +
+                                  (" Level?" + std::string(53 - 7, ' ') + "a\n") +
+                                  "           There is no file.\n"
+                                  "Press any key...x\n");
+}
+
+TEST(AnsiConsoleTest, PositionsAndFields) {
+  PipedConsoleFixture fixture("Y", true);
+  TextConsole& console = fixture.console();
+  console.Clear();
+  console.WriteAt(2, 3, "ab");
+  console.Write("\r\nline");
+  std::vector<Console::Field> fields = {{14, 53, 'N', false}};
+  console.Form(fields);
+  EXPECT_EQ(fields[0].value, 'Y');
+  EXPECT_EQ(fixture.Screen(),
+            "\x1b[H\x1b[2J"
+            "\x1b[3;4Hab"
+            "\r\nline"
+            "\x1b[15;54H\x1b[7mN\x1b[0m"  // the field shown
+            "\x1b[15;54H"                 // the cursor on it
+            "\x1b[15;54H\x1b[7mY\x1b[0m"  // the typed value
+            "\x1b[15;54HY");              // the form ended
+}
+
+}  // namespace
+}  // namespace wosnet
