@@ -20,7 +20,8 @@ Choice ShowAlert(Console& console, const Failure& failure,
                  const std::vector<ActiveOperation>& operations) {
   const std::string message = failure.Message();
   std::vector<std::string> lines = {message};
-  if (failure.os_error != 0) lines.push_back("(DOS Error " + std::to_string(failure.os_error) + ")");
+  if (failure.os_error != 0)
+    lines.push_back("(DOS Error " + std::to_string(failure.os_error) + ")");
   std::vector<std::string> choices = {"Quit"};
   std::vector<Choice> meaning = {Choice::kQuit};
   if (failure.can_retry) {

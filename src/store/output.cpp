@@ -116,8 +116,13 @@ void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view na
       file = std::make_unique<CaptureFile>(file_name, std::move(created));
       return;
     }
-    Failure failure{"TERM", subcode, "Create error", file_name, created.error(),
-                    /*can_retry=*/true, /*can_default=*/true};
+    Failure failure{"TERM",
+                    subcode,
+                    "Create error",
+                    file_name,
+                    created.error(),
+                    /*can_retry=*/true,
+                    /*can_default=*/true};
     if (store_.Alert(failure) != Choice::kRetry) return;
   }
 }
@@ -130,8 +135,13 @@ void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int
   std::unique_ptr<CaptureFile> closing = std::move(file);
   const int error = closing->Close(end_mark);
   if (error == 0) return;
-  Failure failure{"TERM", subcode, "Write error", closing->name(), error,
-                  /*can_retry=*/false, /*can_default=*/true};
+  Failure failure{"TERM",
+                  subcode,
+                  "Write error",
+                  closing->name(),
+                  error,
+                  /*can_retry=*/false,
+                  /*can_default=*/true};
   store_.Alert(failure);
 }
 

@@ -25,8 +25,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Lays out the digits of a non-negative number in w characters with d
 // decimals: `int_digits` is the integer part without leading zeros (may be
 // empty), `frac_digits` exactly d digits. Returns false when it does not fit.
-bool Layout(std::string_view int_digits, std::string_view frac_digits, bool negative, int w,
-            int d, std::string* out) {
+bool Layout(std::string_view int_digits, std::string_view frac_digits, bool negative, int w, int d,
+            std::string* out) {
   if (int_digits.empty()) int_digits = "0";
   const int int_width = d > 0 ? w - d - 1 : w;
   const int needed = static_cast<int>(int_digits.size()) + (negative ? 1 : 0);
@@ -216,7 +216,9 @@ std::string Lower(std::string_view s) {
   return result;
 }
 
-std::string Spaces(int64_t n) { return n <= 0 ? std::string() : std::string(static_cast<size_t>(n), ' '); }
+std::string Spaces(int64_t n) {
+  return n <= 0 ? std::string() : std::string(static_cast<size_t>(n), ' ');
+}
 
 std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
   const bool negative = x < 0;
@@ -227,8 +229,8 @@ std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
   std::string_view int_digits(digits, static_cast<size_t>(end - digits));
   const std::string frac_digits(d > 0 ? static_cast<size_t>(d) : 0, '0');
   std::string out;
-  const bool ok = Layout(magnitude == 0 ? std::string_view() : int_digits, frac_digits,
-                         negative, w, d, &out);
+  const bool ok =
+      Layout(magnitude == 0 ? std::string_view() : int_digits, frac_digits, negative, w, d, &out);
   if (fits != nullptr) *fits = ok;
   return out;
 }
@@ -284,8 +286,9 @@ std::string NumberDisplay(double x, int w, int d, bool* fits) {
     // (which is at most at fraction position d + 1), the seventeenth.
     const std::string exact = ExactDecimal(ax, d + kShownSignificantDigits + 1);
     const size_t point = exact.find('.');
-    const std::string_view int_part =
-        point == std::string::npos ? std::string_view(exact) : std::string_view(exact).substr(0, point);
+    const std::string_view int_part = point == std::string::npos
+                                          ? std::string_view(exact)
+                                          : std::string_view(exact).substr(0, point);
     const std::string_view frac_part =
         point == std::string::npos ? std::string_view() : std::string_view(exact).substr(point + 1);
     // All digits in one run with a leading 0 to take a carry; the integer
@@ -299,7 +302,8 @@ std::string NumberDisplay(double x, int w, int d, bool* fits) {
     const size_t shown_end_by_decimals = 1 + int_len + static_cast<size_t>(d);
     size_t first_significant = all.find_first_not_of('0');
     if (first_significant == std::string::npos) first_significant = all.size();
-    const size_t pad_to = std::max(shown_end_by_decimals, first_significant + kShownSignificantDigits) + 2;
+    const size_t pad_to =
+        std::max(shown_end_by_decimals, first_significant + kShownSignificantDigits) + 2;
     if (all.size() < pad_to) all.append(pad_to - all.size(), '0');
     const size_t shown_end =
         std::min(shown_end_by_decimals, first_significant + kShownSignificantDigits);
@@ -361,7 +365,7 @@ double TextToNumber(std::string_view s) {
   }
   const size_t begin = i;
   uint64_t mantissa = 0;
-  int digit_count = 0;   // significant digits gathered in `mantissa`
+  int digit_count = 0;  // significant digits gathered in `mantissa`
   int fraction_digits = 0;
   bool any_digit = false;
   bool seen_point = false;

@@ -13,7 +13,12 @@ namespace {
 using testing::ScriptedConsole;
 
 Failure MissingTable() {
-  return Failure{"DBFNTX", 1001, "Open error", "cs.dbf", 2, /*can_retry=*/true,
+  return Failure{"DBFNTX",
+                 1001,
+                 "Open error",
+                 "cs.dbf",
+                 2,
+                 /*can_retry=*/true,
                  /*can_default=*/true};
 }
 
@@ -55,15 +60,16 @@ class ChoiceRecorder : public ScriptedConsole {
 
 TEST(AlertTest, ChoicesFollowTheFailure) {
   ChoiceRecorder console;
-  const std::pair<bool, bool> kinds[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  const std::pair<bool, bool> kinds[] = {
+      {true, true}, {true, false}, {false, true}, {false, false}};
   for (auto [retry, fallback] : kinds) {
     Failure f{"BASE", 1003, "Variable does not exist", "X", 0, retry, fallback};
     EXPECT_THROW(ShowAlert(console, f, {}), QuitRun);
   }
   using Choices = std::vector<std::string>;
   EXPECT_EQ(console.offered,
-            (std::vector<Choices>{{"Quit", "Retry", "Default"}, {"Quit", "Retry"},
-                                  {"Quit", "Default"}, {"Quit"}}));
+            (std::vector<Choices>{
+                {"Quit", "Retry", "Default"}, {"Quit", "Retry"}, {"Quit", "Default"}, {"Quit"}}));
 }
 
 TEST(AlertTest, QuitCarriesErrorTextInnermostFirst) {

@@ -33,10 +33,10 @@ TEST(OutputTest, LineAndContinuedOutputToEveryChannel) {
   out.SetPrinter(false);
   out.ContinuedOut({"p", "q"});  // alternate and console only
   out.SetConsoleEcho(false);
-  out.LineOut({"quiet"});        // alternate only
+  out.LineOut({"quiet"});  // alternate only
   out.SetAlternate(false);
   out.LineOut({"nowhere"});
-  out.SetAlternate(true);        // the same file continues
+  out.SetAlternate(true);  // the same file continues
   out.ContinuedOut({"!"});
   out.CloseCaptures();
 

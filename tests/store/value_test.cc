@@ -17,10 +17,9 @@ TEST(ValueTest, PrefixComparisons) {
     int order;  // PrefixCompare(a, b)
   };
   const Case cases[] = {
-      {"", "", 0},        {"abc", "", 0},         {"", "a", -1},          {"ab ", "ab", 0},
-      {"ab", "ab ", -1},  {"abc", "ab", 0},       {"ab", "abc", -1},      {"abd", "abc", 1},
-      {"", " ", -1},      {"  x", " ", 0},        {"\tx", " ", -1},       {"x", " ", 1},
-      {"\xE9", "z", 1},   {"B", "a", -1},
+      {"", "", 0},      {"abc", "", 0},    {"", "a", -1},     {"ab ", "ab", 0}, {"ab", "ab ", -1},
+      {"abc", "ab", 0}, {"ab", "abc", -1}, {"abd", "abc", 1}, {"", " ", -1},    {"  x", " ", 0},
+      {"\tx", " ", -1}, {"x", " ", 1},     {"\xE9", "z", 1},  {"B", "a", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.a + "' vs '" + c.b + "'");
@@ -63,14 +62,17 @@ TEST(ValueTest, Substring) {
     std::string expected;
   };
   const Case cases[] = {
-      {"abcdef", -4, -99, "cdef"}, {"abc", -10, -99, "abc"}, {"abc", 0, 2, "ab"},
-      {"abc", 4, -99, ""},         {"abc", 3, -99, "c"},     {"abc", 2, 10, "bc"},
-      {"abc", 1, 0, ""},           {"abc", 1, -1, ""},       {"abcdef", -4, 2, "cd"},
-      {"", 1, -99, ""},            {"abc", -3, 1, "a"},
+      {"abcdef", -4, -99, "cdef"}, {"abc", -10, -99, "abc"},
+      {"abc", 0, 2, "ab"},         {"abc", 4, -99, ""},
+      {"abc", 3, -99, "c"},        {"abc", 2, 10, "bc"},
+      {"abc", 1, 0, ""},           {"abc", 1, -1, ""},
+      {"abcdef", -4, 2, "cd"},     {"", 1, -99, ""},
+      {"abc", -3, 1, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.s + " " + std::to_string(c.start) + " " + std::to_string(c.count));
-    const std::string got = c.count == -99 ? Substring(c.s, c.start) : Substring(c.s, c.start, c.count);
+    const std::string got =
+        c.count == -99 ? Substring(c.s, c.start) : Substring(c.s, c.start, c.count);
     EXPECT_EQ(got, c.expected);
   }
 }
@@ -86,7 +88,7 @@ TEST(ValueTest, TextOperations) {
   EXPECT_EQ(TrimTrailing("ab\t "), "ab\t");
   EXPECT_EQ(TrimTrailing("   "), "");
   EXPECT_EQ(TrimLeading("\t\r\n x "), "x ");
-  EXPECT_EQ(TrimLeading("\x0B" "x"), "\x0B" "x");
+  EXPECT_EQ(TrimLeading("\vx"), "\vx");  // vertical tab is not blank
   EXPECT_EQ(Upper("a\xE9z{"), "A\xE9Z{");
   EXPECT_EQ(Lower("A\xC9Z@"), "a\xC9z@");
   EXPECT_EQ(Spaces(3), "   ");
@@ -102,11 +104,11 @@ TEST(ValueTest, NumberDisplayWithWidthAndDecimals) {
     bool fits;
   };
   const Case cases[] = {
-      {0.0078125, 8, 6, "0.007813", true},   // exact half goes away from zero
+      {0.0078125, 8, 6, "0.007813", true},  // exact half goes away from zero
       {-0.0078125, 9, 6, "-0.007813", true},
-      {8.995, 4, 2, "9.00", true},           // 8.99499999999999921... rounds up
+      {8.995, 4, 2, "9.00", true},  // 8.99499999999999921... rounds up
       {1.005, 4, 2, "1.01", true},
-      {8.165, 4, 2, "8.16", true},           // ...4999999999991: seventeenth digit 1
+      {8.165, 4, 2, "8.16", true},  // ...4999999999991: seventeenth digit 1
       {0.015, 4, 2, "0.02", true},
       {0.0049999999999999992, 4, 2, "0.00", true},  // hidden 4, nothing shown yet
       {1.0044999, 6, 4, "1.0045", true},
@@ -114,7 +116,7 @@ TEST(ValueTest, NumberDisplayWithWidthAndDecimals) {
       {-0.0000001, 8, 6, "0.000000", true},  // shows only zeros: no sign
       {-0.5, 10, 2, "     -0.50", true},
       {0.5, 4, 2, "0.50", true},
-      {0.5, 3, 2, "***", false},             // never '.50'
+      {0.5, 3, 2, "***", false},  // never '.50'
       {1234567, 6, 0, "******", false},
       {123456, 6, 0, "123456", true},
       {-12345, 6, 0, "-12345", true},
@@ -189,11 +191,29 @@ TEST(ValueTest, TextToNumber) {
     double expected;
   };
   const Case cases[] = {
-      {" 12ab", 12},   {"-3.5", -3.5},  {"", 0},          {"1997", 1997},     {"99999", 99999},
-      {"12,5", 12},    {"- 12", 0},     {" -12", -12},    {".5", 0.5},        {"1e5", 1},
-      {"0x1F", 0},     {"   ", 0},      {"abc", 0},       {"-", 0},           {".", 0},
-      {"1997a", 1997}, {"0042", 42},    {"+7", 7},        {"\t\r\n 8", 8},    {"5.", 5},
-      {"1.2.3", 1.2},  {"0.333333", 0.333333},            {"-0.000001", -0.000001},
+      {" 12ab", 12},
+      {"-3.5", -3.5},
+      {"", 0},
+      {"1997", 1997},
+      {"99999", 99999},
+      {"12,5", 12},
+      {"- 12", 0},
+      {" -12", -12},
+      {".5", 0.5},
+      {"1e5", 1},
+      {"0x1F", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"1997a", 1997},
+      {"0042", 42},
+      {"+7", 7},
+      {"\t\r\n 8", 8},
+      {"5.", 5},
+      {"1.2.3", 1.2},
+      {"0.333333", 0.333333},
+      {"-0.000001", -0.000001},
       {"12345678901234567890", 12345678901234567890.0},
       {"0.1234567890123456789", 0.1234567890123456789},
       {".0000000000000000000000001", 1e-25},
