@@ -1,0 +1,290 @@
+// The address pass: one walk over the tag lines writes an address row per C1
+// address line (linking its author list through CSAU) and a reprint row per RP
+// block; then the country pass, the reprint check and the clean-up.
+#include "derive/addresses.h"
+
+#include <string>
+#include <vector>
+
+#include "derive/author_links.h"
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+constexpr int kTagArea = 1;       // data.dbf
+constexpr int kDocumentArea = 2;  // core.dbf
+constexpr int kAddressArea = 3;   // cs.dbf
+
+constexpr std::string_view kSplitMarker = "|||";
+constexpr std::string_view kContinuationTag = "   ";
+constexpr int kReprintPosition = 999;
+
+// The walk over the tag lines with the current document number.
+class AddressWalk {
+ public:
+  explicit AddressWalk(Store& store) : store_(store) {
+    store_.Select(kTagArea);
+    data_column_ = store_.FieldIndex("data");
+    tag_column_ = store_.FieldIndex("fieldn");
+    store_.Select(kDocumentArea);
+    document_column_ = store_.FieldIndex("nr");
+    store_.Select(kAddressArea);
+    nr_column_ = store_.FieldIndex("nr");
+    position_column_ = store_.FieldIndex("csnr");
+    address_column_ = store_.FieldIndex("cs");
+  }
+
+  void Run() {
+    store_.Select(kTagArea);
+    if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return;
+    store_.Select(kDocumentArea);
+    document_number_ = store_.Read(document_column_);
+    NextLine();
+    while (!AtEnd()) {
+      const std::string_view tag = Tag();
+      if (tag == "PT ") {
+        store_.Select(kDocumentArea);
+        store_.Skip();
+        document_number_ = store_.Read(document_column_);
+        NextLine();
+      } else if (tag == "C1 ") {
+        AddressBlock();
+      } else if (tag == "RP ") {
+        ReprintBlock();
+      } else {
+        NextLine();
+      }
+    }
+  }
+
+ private:
+  bool AtEnd() {
+    store_.Select(kTagArea);
+    return store_.Eof();
+  }
+  std::string_view Tag() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(tag_column_);
+  }
+  std::string_view Data() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(data_column_);
+  }
+  void NextLine() {
+    store_.Select(kTagArea);
+    store_.Skip();
+  }
+  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
+
+  // The C1 line and the continuation lines after it, positions 1, 2, ...
+  void AddressBlock() {
+    int position = 1;
+    AddressLine(position);
+    while (AtContinuationLine()) AddressLine(++position);
+  }
+
+  // One address line; the walk ends on the line after it, or on a tagged line
+  // that came after a split marker and was left for the walk.
+  void AddressLine(int position) {
+    std::string text = TrimTrailing(Data());
+    bool moved = false;
+    std::string address;
+    if (Contains("[", text)) {
+      if (Contains(kSplitMarker, text)) {
+        NextLine();
+        moved = true;
+        while (AtContinuationLine() && Contains(kSplitMarker, Data())) {
+          text += TrimTrailing(Data());
+          NextLine();
+        }
+        if (AtContinuationLine() && !Contains("[", Data())) text += TrimTrailing(Data());
+        text = ReplaceAll(text, kSplitMarker, "");
+      }
+      const size_t bracket = FirstPosition("]", text);
+      const std::string author_list = bracket > 0 ? text.substr(0, bracket - 1) : std::string();
+      Csau(store_, author_list, document_number_, position);
+      address = TrimLeading(TrimTrailing(Substring(text, static_cast<int64_t>(bracket) + 1)));
+    } else {
+      if (Contains(kSplitMarker, text)) {
+        NextLine();
+        moved = true;
+        if (AtContinuationLine()) text += TrimTrailing(Data());
+        text = ReplaceAll(text, kSplitMarker, "");
+      }
+      address = std::move(text);
+    }
+    store_.Select(kAddressArea);
+    store_.AppendBlank();
+    store_.Write(address_column_, TrimLeading(address));
+    store_.WriteNumber(position_column_, position);
+    store_.Write(nr_column_, document_number_);
+    // A continuation line the walk stopped on belongs to this address; a
+    // tagged line was not joined and is processed by its own tag.
+    if (!moved || AtContinuationLine()) NextLine();
+  }
+
+  // The RP line and its continuation lines: one reprint row, when its text
+  // is left after the reprint author and a repeated country are dropped.
+  void ReprintBlock() {
+    std::string text = TrimTrailing(Data());
+    NextLine();
+    while (!AtEnd() && Tag().substr(0, 2) == "  ") {
+      if (!text.ends_with(kSplitMarker)) text += ' ';
+      text += TrimTrailing(Data());
+      NextLine();
+    }
+    text = ReplaceAll(text, kSplitMarker, "");
+    const size_t parenthesis = FirstPosition(")", text);
+    if (parenthesis > 0) text = Substring(text, static_cast<int64_t>(parenthesis) + 3);
+    text = WithoutRepeatedCountry(text);
+    if (PrefixGreater(TrimTrailing(text), " ")) {
+      store_.Select(kAddressArea);
+      store_.AppendBlank();
+      store_.Write(address_column_, text);
+      store_.WriteNumber(position_column_, kReprintPosition);
+      store_.Write(nr_column_, document_number_);
+    }
+  }
+
+  // '..., Kuwait, Kuwait' becomes '..., Kuwait'; Luxembourg, whose city and
+  // country share the name, is left alone.
+  static std::string WithoutRepeatedCountry(const std::string& text) {
+    const int64_t comma = static_cast<int64_t>(LastPosition(",", text));
+    const std::string country = TrimLeading(Substring(text, comma + 1));
+    const int64_t length = static_cast<int64_t>(country.size());
+    const std::string before_comma = Substring(text, comma - length, length);
+    if (before_comma != country || Contains("LUXEMB", Upper(country))) return text;
+    return TrimTrailing(Substring(text, 1, comma - length - 1)) + " " + country;
+  }
+
+  Store& store_;
+  int data_column_ = 0;
+  int tag_column_ = 0;
+  int document_column_ = 0;
+  int nr_column_ = 0;
+  int position_column_ = 0;
+  int address_column_ = 0;
+  std::string document_number_;
+};
+
+// Every row gets the text after the last comma of its address as country;
+// final dots go, US states with ZIP codes and texts naming the USA become "USA".
+void CountryPass(Store& store) {
+  store.Select(kAddressArea);
+  const int address_column = store.FieldIndex("cs");
+  const int country_column = store.FieldIndex("country");
+  const int64_t country_width = store.Columns()[country_column].width;
+  for (store.GoTop(); !store.Eof(); store.Skip()) {
+    std::string address = TrimTrailing(store.ReadRaw(address_column));
+    const int64_t comma = static_cast<int64_t>(LastPosition(",", address));
+    std::string country =
+        TrimTrailing(Substring(TrimLeading(Substring(address, comma + 1)), 1, country_width));
+    if (country.ends_with('.')) country.pop_back();
+    if (address.ends_with('.')) {
+      address.pop_back();
+      store.Write(address_column, address);
+    }
+    if (Contains("USA", country)) country = "USA";
+    if (country.size() > 2 && country[2] == ' ' && TextToNumber(Substring(country, 4, 5)) > 0) {
+      country = "USA";
+    }
+    store.Write(country_column, country);
+  }
+}
+
+// The place part of an address: the part between its last two commas, with
+// its leading space ('A, B, NL-3584 CH Utrecht, Netherlands' gives
+// ' NL-3584 CH Utrecht'); empty when the address has no comma.
+std::string PlacePart(std::string_view address) {
+  const size_t last_comma = LastPosition(",", address);
+  if (last_comma == 0) return std::string();
+  const std::string_view rest = address.substr(0, last_comma - 1);
+  return Substring(rest, static_cast<int64_t>(LastPosition(",", rest)) + 1);
+}
+
+// Removes the reprint row of a document when one of its ordinary addresses,
+// standing before it in the order of the index nr, names the same place and
+// country.
+void ReprintCheck(Store& store) {
+  store.Select(kAddressArea);
+  store.BuildIndex("nr", "nr");
+  const int nr_column = store.FieldIndex("nr");
+  const int position_column = store.FieldIndex("csnr");
+  const int address_column = store.FieldIndex("cs");
+  const int country_column = store.FieldIndex("country");
+  struct Row {
+    int64_t record;
+    bool reprint;
+    std::string address;
+    std::string country;
+  };
+  std::vector<Row> rows;  // the rows of one document
+  store.GoTop();
+  while (!store.Eof()) {
+    const std::string document(store.ReadRaw(nr_column));
+    rows.clear();
+    while (!store.Eof() && store.ReadRaw(nr_column) == document) {
+      rows.push_back({store.RecNo(), store.ReadNumber(position_column) == kReprintPosition,
+                      std::string(store.ReadRaw(address_column)),
+                      TrimTrailing(store.ReadRaw(country_column))});
+      store.Skip();
+    }
+    const int64_t next_document = store.RecNo();
+    bool marked = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].reprint) continue;
+      const std::string place = PlacePart(rows[i].address);
+      for (size_t j = i + 1; j < rows.size(); ++j) {
+        if (rows[j].reprint && Contains(place, rows[j].address) &&
+            rows[j].country == rows[i].country) {
+          store.Goto(rows[j].record);
+          store.MarkDeleted();
+          marked = true;
+        }
+      }
+    }
+    if (marked) store.Goto(next_document);
+  }
+}
+
+// Drops the rows left without an address text.
+void CleanUp(Store& store) {
+  store.Select(kAddressArea);
+  const int address_column = store.FieldIndex("cs");
+  store.DeleteAll([&] { return PrefixLess(TrimTrailing(store.ReadRaw(address_column)), " "); });
+  store.Pack();
+}
+
+}  // namespace
+
+void AddressPass(Store& store) {
+  OperationScope scope(store, "ADDRESSES", __LINE__);
+  store.FullReset();
+  store.console().Clear();
+
+  store.Select(kTagArea);
+  store.Use("data");
+  store.Select(kDocumentArea);
+  store.Use("core");
+  store.Select(kAddressArea);
+  store.Use("cs");
+  store.Zap();
+  store.Select(kLinkArea);
+  store.Use("csau");
+  store.Zap();
+  store.Select(kFullNameArea);
+  store.Use("af");
+  store.BuildIndex("au8", "au");
+  store.Select(kAuthorArea);
+  store.Use("au");
+  store.BuildIndex("au9", "upper(au)");
+
+  AddressWalk(store).Run();
+  CountryPass(store);
+  ReprintCheck(store);
+  CleanUp(store);
+  store.CloseAll();
+}
+
+}  // namespace wosnet

@@ -1,0 +1,221 @@
+// The reference pass: a walk over the tag lines takes every cited reference
+// apart at its commas into text, journal part and DOI part; a second pass
+// over cr.dbf adds the cited author and year and the clean-up drops empty rows.
+#include "derive/references.h"
+
+#include <string>
+
+#include "store/value.h"
+
+namespace wosnet {
+namespace {
+
+constexpr int kTagArea = 1;        // data.dbf
+constexpr int kDocumentArea = 2;   // core.dbf
+constexpr int kReferenceArea = 3;  // cr.dbf
+
+constexpr std::string_view kSplitMarker = "|||";
+constexpr std::string_view kContinuationTag = "   ";
+constexpr std::string_view kDoiSeparator = ", DOI";
+constexpr int64_t kTextWidth = 90;
+constexpr int64_t kJournalWidth = 40;
+
+// The text after the comma at 1-based position `comma`, without the space
+// that normally follows the comma.
+std::string AfterComma(std::string_view text, size_t comma) {
+  const size_t start = comma < text.size() && text[comma] == ' ' ? comma + 1 : comma;
+  return std::string(text.substr(start));
+}
+
+// The journal part of a reference without its DOI part: the third
+// comma-separated part ('Miller A, 1998, SCIENTOMETRICS, V43, P5'), or the
+// second of a reference that starts with its year; a trailing year is cut
+// and an all-number part (a patent number) reads "PATENT".
+std::string JournalPart(std::string_view text) {
+  const size_t first_comma = FirstPosition(",", text);
+  if (first_comma == 0) return std::string();
+  std::string rest = AfterComma(text, first_comma);
+  std::string second_part;
+  if (PrefixEquals(text, "19") || PrefixEquals(text, "20")) {
+    const size_t comma = FirstPosition(",", rest);
+    second_part = comma > 0 ? rest.substr(0, comma - 1) : rest;
+  }
+  if (const size_t comma = FirstPosition(",", rest); comma > 0) {
+    rest = AfterComma(rest, comma);
+    if (const size_t next = FirstPosition(",", rest); next > 0) rest.resize(next - 1);
+  } else {
+    rest.clear();
+  }
+  std::string journal = TrimTrailing(PrefixGreater(second_part, " ") ? second_part : rest);
+  if (TextToNumber(Substring(journal, -4)) > 0) {
+    if (TextToNumber(journal) > 0) return "PATENT";
+    journal = TrimTrailing(Substring(journal, 1, static_cast<int64_t>(journal.size()) - 4));
+  }
+  return journal;
+}
+
+// The walk over the tag lines with the current document number.
+class ReferenceWalk {
+ public:
+  explicit ReferenceWalk(Store& store) : store_(store) {
+    store_.Select(kTagArea);
+    data_column_ = store_.FieldIndex("data");
+    tag_column_ = store_.FieldIndex("fieldn");
+    store_.Select(kDocumentArea);
+    document_column_ = store_.FieldIndex("nr");
+    store_.Select(kReferenceArea);
+    nr_column_ = store_.FieldIndex("nr");
+    text_column_ = store_.FieldIndex("cr");
+    journal_column_ = store_.FieldIndex("journalcr");
+    doi_column_ = store_.FieldIndex("doi");
+  }
+
+  void Run() {
+    store_.Select(kTagArea);
+    if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return;
+    store_.Select(kDocumentArea);
+    document_number_ = store_.Read(document_column_);
+    NextLine();
+    while (!AtEnd()) {
+      const std::string_view tag = Tag();
+      if (tag == "PT ") {
+        store_.Select(kDocumentArea);
+        store_.Skip();
+        document_number_ = store_.Read(document_column_);
+        NextLine();
+      } else if (tag == "CR ") {
+        ReferenceBlock();
+      } else {
+        NextLine();
+      }
+    }
+  }
+
+ private:
+  bool AtEnd() {
+    store_.Select(kTagArea);
+    return store_.Eof();
+  }
+  std::string_view Tag() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(tag_column_);
+  }
+  std::string_view Data() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(data_column_);
+  }
+  void NextLine() {
+    store_.Select(kTagArea);
+    store_.Skip();
+  }
+  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
+
+  // Appends the next line, trimmed, when it is a continuation line, and ends
+  // on it; any other line is left for the walk.
+  bool JoinNextLine(std::string& text, std::string_view separator) {
+    NextLine();
+    if (AtContinuationLine()) {
+      text += separator;
+      text += TrimLeading(TrimTrailing(Data()));
+      return true;
+    }
+    store_.Skip(-1);
+    return false;
+  }
+
+  // The CR line and the continuation lines after it, one reference each.
+  void ReferenceBlock() {
+    ReferenceLine();
+    NextLine();
+    while (AtContinuationLine()) {
+      ReferenceLine();
+      NextLine();
+    }
+  }
+
+  // One reference line; the walk ends on the last line it used.
+  void ReferenceLine() {
+    std::string text = TrimTrailing(Data());
+    if (Contains(kSplitMarker, text)) {
+      JoinNextLine(text, "");
+      text = ReplaceAll(text, kSplitMarker, "");
+    }
+    std::string doi;
+    if (Contains(kDoiSeparator, text)) {
+      // The identifier may stand on the next line.
+      if (LastPosition(kDoiSeparator, text) + kDoiSeparator.size() == text.size() + 1) {
+        JoinNextLine(text, " ");
+      }
+      const size_t separator = FirstPosition(kDoiSeparator, text);
+      doi = text.substr(separator + 1);
+      text.resize(separator - 1);
+    }
+    const std::string journal = JournalPart(text);
+    store_.Select(kReferenceArea);
+    store_.AppendBlank();
+    store_.Write(text_column_, Substring(text, 1, kTextWidth));
+    store_.Write(journal_column_, Substring(journal, 1, kJournalWidth));
+    store_.Write(nr_column_, document_number_);
+    store_.Write(doi_column_, Substring(doi, 1, kTextWidth));
+  }
+
+  Store& store_;
+  int data_column_ = 0;
+  int tag_column_ = 0;
+  int document_column_ = 0;
+  int nr_column_ = 0;
+  int text_column_ = 0;
+  int journal_column_ = 0;
+  int doi_column_ = 0;
+  std::string document_number_;
+};
+
+// Cuts the journal part where three spaces begin, and takes the cited author
+// (before the first comma) and the cited year (the four characters after it).
+void AuthorAndYear(Store& store) {
+  const int text_column = store.FieldIndex("cr");
+  const int author_column = store.FieldIndex("rau");
+  const int year_column = store.FieldIndex("rpy");
+  const int journal_column = store.FieldIndex("journalcr");
+  for (store.GoTop(); !store.Eof(); store.Skip()) {
+    const std::string journal = store.Read(journal_column);
+    if (const size_t spaces = FirstPosition("   ", journal); spaces > 0) {
+      store.Write(journal_column, journal.substr(0, spaces));
+    }
+    const std::string text = store.Read(text_column);
+    const size_t comma = FirstPosition(",", text);
+    if (comma == 0) continue;
+    store.Write(author_column, text.substr(0, comma - 1));
+    const double year = TextToNumber(AfterComma(text, comma).substr(0, 4));
+    if (year > 0) store.WriteNumber(year_column, year);
+  }
+}
+
+}  // namespace
+
+void ReferencePass(Store& store) {
+  OperationScope scope(store, "REFERENCES", __LINE__);
+  store.FullReset();
+  store.console().Clear();
+
+  store.Select(kTagArea);
+  store.Use("data");
+  store.Select(kDocumentArea);
+  store.Use("core");
+  store.Select(kReferenceArea);
+  store.Use("cr");
+  store.Zap();
+
+  ReferenceWalk(store).Run();
+  store.CloseAll();
+
+  store.Select(kReferenceArea);
+  store.Use("cr");
+  AuthorAndYear(store);
+  const int text_column = store.FieldIndex("cr");
+  store.DeleteAll([&] { return PrefixLess(TrimTrailing(store.ReadRaw(text_column)), " "); });
+  store.Pack();
+  store.CloseAll();
+}
+
+}  // namespace wosnet
