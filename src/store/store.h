@@ -152,6 +152,12 @@ class Store {
 
  private:
   Table& Need(const char* operation) const;  // DBCMD/2001 when the area is empty
+  int Column(const char* operation, std::string_view name) const;
+  // Opens a table with the DBFNTX/1001 alert; nullptr after Default.
+  std::unique_ptr<Table> OpenTable(std::string_view name);
+  // Creates the table (and memo) files with the DBFNTX/1004 and 1005 alerts;
+  // false after Default.
+  bool CreateFiles(std::string_view name, const std::vector<ColumnSpec>& columns);
 
   Console& console_;
   std::filesystem::path dir_;

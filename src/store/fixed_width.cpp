@@ -1,0 +1,194 @@
+// Fixed-width text transfer: the export walks the table and writes its lines
+// through a large buffer; the import reads the file in large blocks, splits
+// it at CR LF pairs only and appends a record per line.
+#include "store/fixed_width.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "store/platform.h"
+#include "store/store.h"
+#include "store/table.h"
+#include "store/value.h"
+
+namespace wosnet {
+
+namespace {
+
+constexpr size_t kChunkBytes = 4 << 20;
+
+// Closes a raw file handle when the transfer ends, Quit included.
+class HandleCloser {
+ public:
+  explicit HandleCloser(platform::Handle handle) : handle_(handle) {}
+  ~HandleCloser() { platform::Close(handle_); }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  platform::Handle handle_;
+};
+
+Failure TransferFailure(int subcode, const std::string& file, int os_error) {
+  Failure failure;
+  failure.subsystem = "SDF";
+  failure.subcode = subcode;
+  failure.description = subcode == 1004 ? "Create error" : "Open error";
+  failure.name = file;
+  failure.os_error = os_error;
+  failure.can_retry = true;
+  failure.can_default = true;
+  return failure;
+}
+
+// Builds one record from the lines of the text file: the line's first W
+// bytes, padded with spaces, each numeric slice turned into its number.
+class LineImporter {
+ public:
+  LineImporter(Store& store, Table& table) : store_(store), table_(table) {
+    width_ = static_cast<size_t>(table.record_length()) - 1;
+    line_.reserve(width_);
+  }
+
+  void Add(const char* bytes, size_t n) {
+    length_ += n;
+    if (line_.size() < width_) line_.append(bytes, std::min(n, width_ - line_.size()));
+  }
+  bool empty() const { return length_ == 0; }
+
+  void EndLine() {
+    record_.assign(1, kLiveMark);
+    record_ += line_;
+    record_.resize(width_ + 1, ' ');
+    std::string too_wide;
+    const auto& columns = table_.columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].type != 'N') continue;
+      char* at = record_.data() + table_.column_offset(static_cast<int>(c));
+      bool fits = true;
+      std::string display =
+          NumberDisplay(TextToNumber(std::string_view(at, columns[c].width)), columns[c].width,
+                        columns[c].decimals, &fits);
+      std::memcpy(at, display.data(), columns[c].width);
+      if (!fits && too_wide.empty()) too_wide = columns[c].name;
+    }
+    table_.AppendRecord(record_);
+    line_.clear();
+    length_ = 0;
+    if (!too_wide.empty()) store_.Alert(DataWidthFailure(too_wide));
+  }
+
+ private:
+  Store& store_;
+  Table& table_;
+  size_t width_ = 0;
+  std::string line_;    // the first W bytes of the line
+  size_t length_ = 0;   // the line's whole length so far
+  std::string record_;
+};
+
+}  // namespace
+
+void ExportSdf(Store& store, Table& table, std::string_view name,
+               const std::vector<std::string>& columns) {
+  std::vector<int> fields;
+  for (const std::string& column : columns) {
+    int field = table.FieldIndex(column);
+    if (field < 0) throw std::invalid_argument("no column " + column + " to export");
+    fields.push_back(field);
+  }
+  const std::string file = WithDefaultExtension(name, ".txt");
+  platform::Handle handle;
+  while ((handle = platform::Create(store.PathOf(file))) == platform::kNoHandle) {
+    if (store.Alert(TransferFailure(1004, file, platform::LastError())) == Choice::kDefault) {
+      return;
+    }
+  }
+  HandleCloser closer(handle);
+  std::string buffer;
+  uint64_t offset = 0;
+  auto flush = [&]() {
+    platform::WriteAt(handle, buffer.data(), buffer.size(), offset);
+    offset += buffer.size();
+    buffer.clear();
+  };
+  bool any_line = false;
+  for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+    for (int field : fields) {
+      const ColumnSpec& spec = table.columns()[field];
+      std::string_view raw = table.RawColumn(field);
+      if (spec.type != 'N') {
+        buffer += raw;
+        continue;
+      }
+      bool fits = true;
+      buffer += NumberDisplay(TextToNumber(raw), spec.width, spec.decimals, &fits);
+      if (!fits) store.Alert(DataWidthFailure(spec.name));
+    }
+    buffer += "\r\n";
+    any_line = true;
+    if (buffer.size() >= kChunkBytes) flush();
+  }
+  if (any_line) buffer += kEndOfFile;
+  flush();
+}
+
+void ImportSdf(Store& store, Table& table, std::string_view name) {
+  const std::string file = WithDefaultExtension(name, ".txt");
+  platform::Handle handle;
+  while ((handle = platform::OpenRead(store.PathOf(file))) == platform::kNoHandle) {
+    if (store.Alert(TransferFailure(1001, file, platform::LastError())) == Choice::kDefault) {
+      return;
+    }
+  }
+  HandleCloser closer(handle);
+  uint64_t size = static_cast<uint64_t>(std::max<int64_t>(platform::Size(handle), 0));
+  char last = 0;
+  if (size > 0 && platform::ReadAt(handle, &last, 1, size - 1) == 1 && last == kEndOfFile) {
+    --size;  // the end-of-file mark belongs to no line
+  }
+
+  LineImporter lines(store, table);
+  std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kChunkBytes)), '\0');
+  bool pending_cr = false;  // a CR ended the previous chunk
+  for (uint64_t offset = 0; offset < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
+    if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
+    offset += n;
+    const char* at = chunk.data();
+    const char* end = at + n;
+    if (pending_cr) {
+      pending_cr = false;
+      if (*at == '\n') {
+        lines.EndLine();
+        ++at;
+      } else {
+        lines.Add("\r", 1);
+      }
+    }
+    while (at < end) {
+      const char* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
+      if (cr == nullptr) {
+        lines.Add(at, end - at);
+        break;
+      }
+      lines.Add(at, cr - at);
+      if (cr + 1 == end) {
+        pending_cr = true;
+        break;
+      }
+      if (cr[1] == '\n') {
+        lines.EndLine();
+        at = cr + 2;
+      } else {
+        lines.Add(cr, 1);
+        at = cr + 1;
+      }
+    }
+  }
+  if (pending_cr) lines.Add("\r", 1);
+  if (!lines.empty()) lines.EndLine();
+}
+
+}  // namespace wosnet

@@ -1,0 +1,24 @@
+// Fixed-width text transfer: one line per record, the columns side by side
+// at fixed positions, lines ended by CR LF; the export ends with 0x1A.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wosnet {
+
+class Store;
+class Table;
+
+// Writes the listed columns of every record of `table`, in controlling
+// order, to the text file `name` (".txt" added without extension). Ends at
+// the end of the table. Failure: SDF/1004 (Quit, Retry, Default).
+void ExportSdf(Store& store, Table& table, std::string_view name,
+               const std::vector<std::string>& columns);
+
+// Appends one record to `table` per line of the text file `name`, cutting
+// the line into the table's columns. Failure: SDF/1001 (Quit, Retry, Default).
+void ImportSdf(Store& store, Table& table, std::string_view name);
+
+}  // namespace wosnet

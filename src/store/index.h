@@ -1,0 +1,116 @@
+// Ordered lookup: an index of a table's records by a key (a column, an
+// upper-cased column or a numeric column), walked in key order and searched
+// with the prefix rule. Entries live in sorted blocks, so that keeping the
+// index current as records are appended or rewritten costs O(log n) each.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.h"
+
+namespace wosnet {
+
+// What a key expression reads: one column, as it is or upper-cased.
+struct KeySpec {
+  std::string expression;  // as given: "country", "upper(au)", "varnr"
+  int column = -1;
+  int offset = 0;  // of the column in the record
+  bool upper = false;
+  char type = 'C';  // 'C' character key, 'N' numeric key
+  int width = 0;    // key width (a character key at most 256)
+  int decimals = 0;
+};
+
+// Parses "<column>" or "upper(<column>)" (either case) over the table's
+// columns. False when the column does not exist or is a memo column.
+bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpec>& columns,
+                        const std::vector<int>& offsets, KeySpec* spec);
+
+// Index file layout (little-endian), written in one pass:
+//   0   8  creator tag "Tabstor" and 0x00
+//   8   2  layout version, 1
+//  10   1  key type, 'C' or 'N'
+//  11   1  unique flag, 0 or 1
+//  12   2  key width w
+//  14   2  key decimals
+//  16   4  number of entries
+//  20   2  length e of the key expression
+//  22   e  key expression, as given when the index was built
+//  22+e    the entries in key order, each the w key bytes and the 4-byte
+//          record number
+class Index {
+ public:
+  Index(std::string path, KeySpec spec, bool unique);
+
+  const std::string& path() const { return path_; }
+  const KeySpec& spec() const { return spec_; }
+  bool unique() const { return unique_; }
+  bool changed() const { return changed_; }
+
+  // The key of a record's bytes (exactly the key width).
+  std::string KeyOf(const char* record) const;
+
+  // Builds the entries for records 1..count; `record_at` gives each one's bytes.
+  void Build(int64_t count, const std::function<const char*(int64_t)>& record_at);
+  // A record appended at the end (number = record count + 1) gets its entry.
+  void Append(int64_t record, const char* bytes);
+  // Moves the record's entry when its key differs from the one indexed.
+  void Update(int64_t record, const char* bytes);
+
+  // Record numbers in key order; 0 when there is none.
+  int64_t First() const;
+  int64_t Last() const;
+  // The record after / before `record` in key order (0 past either end).
+  int64_t Next(int64_t record) const;
+  int64_t Previous(int64_t record) const;
+  // The record of the first entry whose first n key bytes equal the key cut
+  // to the key width (n its length); 0 when no entry begins with it.
+  int64_t Seek(std::string_view key) const;
+
+  // Writes the index file (replacing it). False with *os_error when it fails.
+  bool Write(int* os_error);
+  // Reads an index file written by Write for a table with these columns.
+  // Records the file has no entry for get their keys from `record_at`.
+  static std::unique_ptr<Index> Read(const std::string& path,
+                                     const std::vector<ColumnSpec>& columns,
+                                     const std::vector<int>& offsets, int64_t record_count,
+                                     const std::function<const char*(int64_t)>& record_at,
+                                     int* os_error);
+
+ private:
+  struct Position {
+    size_t block = 0;
+    size_t offset = 0;
+  };
+  static constexpr size_t kMaxBlock = 1024;
+
+  const char* KeyAt(uint32_t record) const {
+    return keys_.data() + static_cast<size_t>(record - 1) * spec_.width;
+  }
+  void StoreKey(int64_t record, const char* bytes);
+  // First entry for which `less` is false (entries are ordered so that
+  // `less` holds for a leading run).
+  Position LowerBound(const std::function<bool(uint32_t)>& less) const;
+  Position PositionOf(int64_t record, bool* exact) const;
+  bool AtEnd(Position p) const { return p.block >= blocks_.size(); }
+  uint32_t RecordAtPosition(Position p) const { return blocks_[p.block][p.offset]; }
+  void Insert(uint32_t record);
+  void Remove(uint32_t record);
+  void Remember(Position p) const;
+
+  std::string path_;
+  KeySpec spec_;
+  bool unique_ = false;
+  bool changed_ = false;
+  std::string keys_;  // the key of every record, record 1 first
+  std::vector<std::vector<uint32_t>> blocks_;
+  mutable Position cached_;  // where the last navigation ended
+  mutable uint32_t cached_record_ = 0;
+};
+
+}  // namespace wosnet

@@ -1,0 +1,392 @@
+// The state of a run: nine work areas with one current, the unique-indexing
+// switch, the output channels and the active operations. Table operations act
+// on the current area and turn the tables' failures into alerts.
+#include "store/store.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "store/fixed_width.h"
+#include "store/platform.h"
+#include "store/table.h"
+
+namespace wosnet {
+
+namespace {
+
+const std::vector<ColumnSpec>& StructureColumns() {
+  static const std::vector<ColumnSpec> columns = {
+      {"FIELD_NAME", 'C', 10, 0},
+      {"FIELD_TYPE", 'C', 1, 0},
+      {"FIELD_LEN", 'N', 3, 0},
+      {"FIELD_DEC", 'N', 3, 0},
+  };
+  return columns;
+}
+
+Failure FileFailure(int subcode, std::string description, std::string file, int os_error,
+                    bool can_default) {
+  Failure failure;
+  failure.subsystem = "DBFNTX";
+  failure.subcode = subcode;
+  failure.description = std::move(description);
+  failure.name = std::move(file);
+  failure.os_error = os_error;
+  failure.can_retry = true;
+  failure.can_default = can_default;
+  return failure;
+}
+
+// A column as a table header stores it: upper-case name cut to 10, upper-case
+// type, a memo reference of 10 (or 4) bytes.
+ColumnSpec StoredColumn(const ColumnSpec& given) {
+  ColumnSpec column;
+  column.name = StoredColumnName(given.name);
+  column.type = static_cast<char>(std::toupper(static_cast<unsigned char>(given.type)));
+  column.width = std::max(given.width, 0);
+  column.decimals = std::max(given.decimals, 0);
+  if (column.type == 'M') {
+    column.width = given.width == 4 ? 4 : kMemoReferenceWidth;
+    column.decimals = 0;
+  } else if (column.type == 'C') {
+    column.decimals = 0;
+  } else if (column.type == 'N' && column.width > 255) {
+    throw std::invalid_argument("numeric column wider than 255: " + column.name);
+  }
+  return column;
+}
+
+}  // namespace
+
+Store::Store(Console& console, std::filesystem::path dir)
+    : console_(console), dir_(std::move(dir)), output_(std::make_unique<Output>(*this)) {}
+
+Store::~Store() { CloseAll(); }
+
+std::string Store::PathOf(std::string_view name) const { return (dir_ / name).string(); }
+
+// --- the alert and the active operations -------------------------------------
+
+Choice Store::Alert(const Failure& failure) { return ShowAlert(console_, failure, operations_); }
+
+void Store::PushOperation(std::string name, int line) {
+  operations_.push_back({std::move(name), line});
+}
+
+void Store::PopOperation() {
+  if (!operations_.empty()) operations_.pop_back();
+}
+
+void Store::FullReset() {
+  CloseAll();
+  output_->CloseCaptures();
+}
+
+// --- work areas and files -----------------------------------------------------
+
+void Store::Select(int area) {
+  if (area < 1 || area > 9) throw std::out_of_range("work area " + std::to_string(area));
+  current_ = area;
+}
+
+bool Store::InUse() const { return areas_[current_] != nullptr; }
+
+Table* Store::current_table() const { return areas_[current_].get(); }
+
+Table& Store::Need(const char* operation) const {
+  Store* self = const_cast<Store*>(this);
+  while (areas_[current_] == nullptr) {
+    Failure failure;
+    failure.subsystem = "DBCMD";
+    failure.subcode = 2001;
+    failure.description = "Workarea not in use";
+    failure.name = operation;
+    self->Alert(failure);  // Quit is the only choice
+  }
+  return *areas_[current_];
+}
+
+bool Store::EraseFile(std::string_view name) { return platform::Erase(PathOf(name)); }
+
+bool Store::FileExists(std::string_view name) const { return platform::Exists(PathOf(name)); }
+
+// --- opening and creating tables ----------------------------------------------
+
+std::unique_ptr<Table> Store::OpenTable(std::string_view name) {
+  const std::string file = WithDefaultExtension(name, ".dbf");
+  const std::string path = PathOf(file);
+  for (;;) {
+    int os_error = 0;
+    std::string failed_path;
+    std::unique_ptr<Table> table = Table::Open(path, &os_error, &failed_path);
+    if (table != nullptr) return table;
+    const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
+    if (Alert(FileFailure(1001, "Open error", shown, os_error, true)) == Choice::kDefault) {
+      return nullptr;
+    }
+  }
+}
+
+bool Store::CreateFiles(std::string_view name, const std::vector<ColumnSpec>& columns) {
+  const std::string file = WithDefaultExtension(name, ".dbf");
+  int os_error = 0;
+  while (!CreateTableFile(PathOf(file), columns, &os_error)) {
+    if (Alert(FileFailure(1004, "Create error", file, os_error, true)) == Choice::kDefault) {
+      return false;
+    }
+  }
+  bool memo = false;
+  for (const ColumnSpec& column : columns) memo = memo || column.type == 'M';
+  if (memo) {
+    const std::string memo_file = WithExtension(file, ".dbt");
+    while (!CreateMemoFile(PathOf(memo_file), &os_error)) {
+      Alert(FileFailure(1005, "Create error", memo_file, os_error, false));
+    }
+  }
+  return true;
+}
+
+void Store::Use(std::string_view name) {
+  CloseArea();
+  areas_[current_] = OpenTable(name);
+}
+
+void Store::CloseArea() { areas_[current_].reset(); }
+
+void Store::CloseAll() {
+  for (auto& area : areas_) area.reset();
+}
+
+void Store::CreateTable(std::string_view name, const std::vector<ColumnSpec>& columns) {
+  CloseArea();
+  std::vector<ColumnSpec> stored;
+  for (const ColumnSpec& column : columns) stored.push_back(StoredColumn(column));
+  if (!CreateFiles(name, stored)) return;
+  Use(name);
+}
+
+void Store::CreateStructureTable(std::string_view name) { CreateTable(name, StructureColumns()); }
+
+void Store::CreateFromStructure(std::string_view name, std::string_view structure) {
+  CloseArea();
+  Use(structure);
+  if (!InUse()) return;
+  Table& rows = *areas_[current_];
+  const int field_name = rows.FieldIndex("FIELD_NAME");
+  const int field_type = rows.FieldIndex("FIELD_TYPE");
+  const int field_len = rows.FieldIndex("FIELD_LEN");
+  const int field_dec = rows.FieldIndex("FIELD_DEC");
+  if (field_name < 0 || field_type < 0 || field_len < 0 || field_dec < 0) {
+    throw std::invalid_argument("not a structure table: " + std::string(structure));
+  }
+  std::vector<ColumnSpec> columns;
+  for (int64_t r = 1; r <= rows.RecCount(); ++r) {
+    rows.Goto(r);
+    ColumnSpec column;
+    column.name = std::string(rows.RawColumn(field_name));
+    column.type = TrimLeading(rows.RawColumn(field_type)).substr(0, 1)[0];
+    const int length = static_cast<int>(TextToNumber(rows.RawColumn(field_len)));
+    const int decimals = static_cast<int>(TextToNumber(rows.RawColumn(field_dec)));
+    column.width = std::max(length, 0);
+    column.decimals = std::max(decimals, 0);
+    if (std::toupper(static_cast<unsigned char>(column.type)) == 'C') {
+      column.width += 256 * column.decimals;
+      column.decimals = 0;
+    }
+    columns.push_back(column);
+  }
+  CloseArea();
+  CreateTable(name, columns);
+}
+
+void Store::CopyStructure(std::string_view name) {
+  CreateFiles(name, Need("COPY STRUCTURE").columns());
+}
+
+void Store::CopyStructureAsStructureTable(std::string_view name) {
+  const std::vector<ColumnSpec> columns = Need("COPY STRUCTURE EXTENDED").columns();
+  if (!CreateFiles(name, StructureColumns())) return;
+  std::unique_ptr<Table> rows = OpenTable(name);
+  if (rows == nullptr) return;
+  for (const ColumnSpec& column : columns) {
+    int length = column.width;
+    int decimals = column.decimals;
+    if (column.type == 'C' && column.width > 255) {
+      length = column.width % 256;
+      decimals = column.width / 256;
+    }
+    rows->AppendBlank();
+    rows->WriteText(0, column.name);
+    rows->WriteText(1, std::string(1, column.type));
+    rows->WriteNumber(2, length);
+    rows->WriteNumber(3, decimals);
+  }
+  rows->Close();
+}
+
+void Store::CopyAllRecords(std::string_view name) {
+  Table& source = Need("COPY");
+  if (!CreateFiles(name, source.columns())) return;
+  std::unique_ptr<Table> copy = OpenTable(name);
+  if (copy == nullptr) return;
+  std::vector<int> memo_columns;
+  for (size_t c = 0; c < source.columns().size(); ++c) {
+    if (source.columns()[c].type == 'M') memo_columns.push_back(static_cast<int>(c));
+  }
+  for (source.GoTop(); !source.Eof(); source.Skip(1)) {
+    copy->AppendRecord(source.RecordBytes());
+    for (int c : memo_columns) copy->WriteText(c, source.ReadColumnText(c));
+  }
+  copy->Close();
+}
+
+// --- columns and records ------------------------------------------------------
+
+int Store::FieldIndex(std::string_view name) const {
+  return InUse() ? areas_[current_]->FieldIndex(name) : -1;
+}
+
+const std::vector<ColumnSpec>& Store::Columns() const {
+  static const std::vector<ColumnSpec> none;
+  return InUse() ? areas_[current_]->columns() : none;
+}
+
+int Store::Column(const char* operation, std::string_view name) const {
+  int column = Need(operation).FieldIndex(name);
+  if (column < 0) throw std::invalid_argument("no column " + std::string(name));
+  return column;
+}
+
+void Store::AppendBlank() { Need("APPEND").AppendBlank(); }
+
+void Store::Write(std::string_view column, std::string_view text) {
+  Write(Column("REPLACE", column), text);
+}
+
+void Store::Write(int column, std::string_view text) {
+  Table& table = Need("REPLACE");
+  if (table.columns()[column].type == 'N') {
+    WriteNumber(column, TextToNumber(text));
+  } else {
+    table.WriteText(column, text);
+  }
+}
+
+void Store::WriteNumber(std::string_view column, double value) {
+  WriteNumber(Column("REPLACE", column), value);
+}
+
+void Store::WriteNumber(int column, double value) {
+  Table& table = Need("REPLACE");
+  const ColumnSpec& spec = table.columns()[column];
+  if (spec.type != 'N') throw std::invalid_argument("number written to column " + spec.name);
+  if (!table.WriteNumber(column, value)) Alert(DataWidthFailure(spec.name));
+}
+
+std::string Store::Read(std::string_view column) const { return Read(Column("FIELDGET", column)); }
+
+std::string Store::Read(int column) const { return Need("FIELDGET").ReadColumnText(column); }
+
+std::string_view Store::ReadRaw(int column) const { return Need("FIELDGET").RawColumn(column); }
+
+double Store::ReadNumber(std::string_view column) const {
+  return ReadNumber(Column("FIELDGET", column));
+}
+
+double Store::ReadNumber(int column) const {
+  return TextToNumber(Need("FIELDGET").RawColumn(column));
+}
+
+Number Store::ReadNumberValue(std::string_view column) const {
+  const int field = Column("FIELDGET", column);
+  const ColumnSpec& spec = areas_[current_]->columns()[field];
+  return Number::FromColumn(ReadNumber(field), spec.width, spec.decimals);
+}
+
+void Store::MarkDeleted() { Need("DELETE").SetDeleted(true); }
+
+bool Store::IsDeleted() const { return Need("DELETED").IsDeleted(); }
+
+void Store::DeleteAll(const std::function<bool()>& condition) {
+  Table& table = Need("DELETE");
+  ForEach([&table]() { table.SetDeleted(true); }, condition);
+}
+
+void Store::Pack() { Need("PACK").Pack(); }
+
+// --- moves ----------------------------------------------------------------------
+
+void Store::GoTop() { Need("GOTOP").GoTop(); }
+
+void Store::Skip(int64_t n) { Need("SKIP").Skip(n); }
+
+void Store::Goto(int64_t record) { Need("GOTO").Goto(record); }
+
+int64_t Store::RecNo() const { return Need("RECNO").RecNo(); }
+
+int64_t Store::RecCount() const { return Need("RECCOUNT").RecCount(); }
+
+bool Store::Eof() const { return !InUse() || areas_[current_]->Eof(); }
+
+bool Store::Found() const { return InUse() && areas_[current_]->Found(); }
+
+bool Store::Locate(const std::function<bool()>& condition) {
+  Table& table = Need("LOCATE");
+  for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+    if (condition()) {
+      table.SetFound(true);
+      return true;
+    }
+  }
+  table.SetFound(false);
+  return false;
+}
+
+void Store::ForEach(const std::function<void()>& action, const std::function<bool()>& condition) {
+  Table& table = Need("EVAL");
+  for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+    if (!condition || condition()) action();
+  }
+}
+
+// --- indexes ----------------------------------------------------------------------
+
+void Store::BuildIndex(std::string_view name, std::string_view key_expression) {
+  Table& table = Need("INDEX");
+  const std::string file = WithDefaultExtension(name, ".ntx");
+  int os_error = 0;
+  while (!table.BuildIndex(PathOf(file), key_expression, unique_indexing_, &os_error)) {
+    if (Alert(FileFailure(1006, "Create error", file, os_error, true)) == Choice::kDefault) {
+      return;
+    }
+  }
+}
+
+void Store::CloseIndexes() {
+  if (InUse()) areas_[current_]->CloseIndexes();
+}
+
+void Store::OpenIndex(std::string_view name) {
+  Table& table = Need("SET INDEX");
+  const std::string file = WithDefaultExtension(name, ".ntx");
+  int os_error = 0;
+  while (!table.OpenIndex(PathOf(file), &os_error)) {
+    if (Alert(FileFailure(1003, "Open error", file, os_error, true)) == Choice::kDefault) {
+      return;
+    }
+  }
+}
+
+bool Store::Seek(std::string_view key) { return Need("SEEK").Seek(key); }
+
+// --- fixed-width text transfer -----------------------------------------------------
+
+void Store::ExportSdf(std::string_view name, const std::vector<std::string>& columns) {
+  wosnet::ExportSdf(*this, Need("COPY SDF"), name, columns);
+}
+
+void Store::ImportSdf(std::string_view name) {
+  wosnet::ImportSdf(*this, Need("APPEND SDF"), name);
+}
+
+}  // namespace wosnet

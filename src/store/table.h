@@ -1,0 +1,183 @@
+// A dBASE III table: the DBF file with its records, the DBT memo file beside
+// it, the open indexes and the current position. Records are reached by
+// offset through a page cache; appends collect in a tail buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/alert.h"
+#include "store/platform.h"
+#include "store/store.h"
+
+namespace wosnet {
+
+class Index;
+
+// DBF layout constants.
+constexpr int kDbfHeaderBytes = 32;
+constexpr int kDbfDescriptorBytes = 32;
+constexpr uint8_t kDbfVersion = 0x03;
+constexpr uint8_t kDbfVersionWithMemo = 0x83;
+constexpr char kDbfEndOfHeader = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kLiveMark = ' ';
+constexpr char kDeletedMark = '*';
+// DBT layout constants.
+constexpr int kMemoBlockBytes = 512;
+constexpr int kMemoReferenceWidth = 10;
+
+// Little-endian numbers in byte strings, written by explicit shifts.
+inline void PutU16(char* at, uint32_t v) {
+  at[0] = static_cast<char>(v & 0xFF);
+  at[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+inline void PutU32(char* at, uint32_t v) {
+  PutU16(at, v & 0xFFFF);
+  PutU16(at + 2, v >> 16);
+}
+inline uint32_t GetU16(const char* at) {
+  return static_cast<uint8_t>(at[0]) | (static_cast<uint32_t>(static_cast<uint8_t>(at[1])) << 8);
+}
+inline uint32_t GetU32(const char* at) { return GetU16(at) | (GetU16(at + 2) << 16); }
+
+// `name` with `extension` (".dbf") added when its last component has none.
+std::string WithDefaultExtension(std::string_view name, std::string_view extension);
+// `name` with its extension replaced by `extension` (the memo file name).
+std::string WithExtension(std::string_view name, std::string_view extension);
+// Upper-cased and cut to 10 characters: the column name as a header stores it.
+std::string StoredColumnName(std::string_view name);
+
+// The data width failure of a number too wide for its column (Quit, Default).
+Failure DataWidthFailure(std::string_view column_name);
+
+// Writes a new table file (header, descriptors, 0x0D 0x00, 0x1A), replacing
+// an existing one. False with *os_error set when it cannot be created.
+bool CreateTableFile(const std::string& path, const std::vector<ColumnSpec>& columns,
+                     int* os_error);
+// Writes a new 512-byte memo file, replacing an existing one.
+bool CreateMemoFile(const std::string& path, int* os_error);
+
+class Table {
+ public:
+  // Opens the table file `path` (and its memo file when it has a memo
+  // column) for exclusive use, at the first record. Returns nullptr with
+  // *os_error and *failed_path set when a file cannot be opened.
+  static std::unique_ptr<Table> Open(const std::string& path, int* os_error,
+                                     std::string* failed_path);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Writes everything pending: records, the memo file, the header rewrite
+  // when the record count changed, the indexes whose entries changed.
+  void Close();
+
+  const std::vector<ColumnSpec>& columns() const { return columns_; }
+  bool has_memo() const { return memo_ != nullptr; }
+  int record_length() const { return record_length_; }
+  int column_offset(int column) const { return offsets_[column]; }
+  int FieldIndex(std::string_view name) const;
+
+  // --- position ---------------------------------------------------------------
+  int64_t RecNo() const { return recno_; }
+  int64_t RecCount() const { return record_count_; }
+  bool Eof() const { return recno_ > record_count_; }
+  bool Found() const { return found_; }
+  void SetFound(bool found) { found_ = found; }
+  void GoTop();
+  void GoBottom();
+  void Skip(int64_t n);
+  void Goto(int64_t record);
+
+  // --- records ----------------------------------------------------------------
+  // The current record's bytes (blank at the end of the table); valid until
+  // the next operation on this table.
+  std::string_view RecordBytes() const;
+  std::string_view RawColumn(int column) const;
+  std::string ReadColumnText(int column) const;  // C/N: stored text; M: memo text
+  // Writes the current record (nothing at the end of the table).
+  void WriteText(int column, std::string_view text);  // C cut/padded, M memo write
+  // Stores the number display; false (the column then holds "*") when it
+  // does not fit.
+  bool WriteNumber(int column, double value);
+  void SetDeleted(bool deleted);
+  bool IsDeleted() const;
+  // Appends a record holding `bytes` (cut or padded with spaces to the
+  // record length; byte 0 the deletion mark) and makes it current.
+  void AppendRecord(std::string_view bytes);
+  void AppendBlank() { AppendRecord(std::string_view()); }
+  // Stores `text` in the memo file and returns the reference to keep.
+  std::string WriteMemo(std::string_view text);
+  std::string ReadMemo(std::string_view reference) const;
+
+  // Removes the marked records, rebuilds the memo file and the indexes, and
+  // goes to record 1.
+  void Pack();
+
+  // --- indexes ----------------------------------------------------------------
+  // Builds an index over every record and makes it the only open one,
+  // controlling, at its first entry. False (no index open) when the index
+  // file cannot be created; *os_error set.
+  bool BuildIndex(const std::string& path, std::string_view key_expression, bool unique,
+                  int* os_error);
+  // Opens an index file on this table; it becomes controlling when none was.
+  bool OpenIndex(const std::string& path, int* os_error);
+  void CloseIndexes();
+  bool HasIndex() const { return !indexes_.empty(); }
+  // Seek in the controlling index with the prefix rule; sets found.
+  bool Seek(std::string_view key);
+
+  // Brings the indexes up to date with the current record's key columns; the
+  // moves, seeks and the close do this themselves.
+  void SyncIndexes();
+
+ private:
+  Table() = default;
+
+  struct Page {
+    int64_t number = -1;
+    bool dirty = false;
+    std::vector<char> bytes;
+  };
+  class Memo;
+
+  const char* RecordAt(int64_t record) const;
+  char* MutableRecordAt(int64_t record);
+  Page& LoadPage(int64_t page) const;
+  void WritePage(Page& page) const;
+  void FlushTail();
+  void FlushRecords();
+  void RewriteHeader();
+  void KeyColumnWritten(int column);
+
+  std::string path_;
+  platform::Handle file_ = platform::kNoHandle;
+  std::string header_;  // the first 32 bytes as read
+  std::vector<ColumnSpec> columns_;
+  std::vector<int> offsets_;
+  int header_length_ = 0;
+  int record_length_ = 0;
+  int64_t record_count_ = 0;
+  int64_t file_records_ = 0;  // records in the file; the rest are in tail_
+  bool count_changed_ = false;
+  bool io_error_ = false;
+
+  int64_t records_per_page_ = 1;
+  mutable std::vector<Page> pages_;  // direct-mapped by page number
+  std::string tail_;                 // records file_records_ + 1 ... record_count_
+  std::string blank_record_;
+
+  std::unique_ptr<Memo> memo_;
+  std::vector<std::unique_ptr<Index>> indexes_;  // the first is controlling
+  std::vector<bool> key_column_;                 // columns some open index reads
+  int64_t key_dirty_record_ = 0;                 // record whose key columns were written
+
+  int64_t recno_ = 1;
+  bool found_ = false;
+};
+
+}  // namespace wosnet
