@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -205,10 +206,9 @@ TEST(RunProgramTest, SkippedImportWithoutTablesQuitsAtTheOpen) {
       RunProgram(store);
       FAIL() << "keys '" << keys << "': the network step must find no table";
     } catch (const QuitRun& quit) {
-      const std::string table = std::string(keys) == "xA1" ? "au.dbf" : "cs.dbf";
-      EXPECT_NE(
-          quit.error_text().find("Error DBFNTX/1001  Open error: " + table + " (DOS Error 2)"),
-          std::string::npos)
+      // The unit list opens the address table first, at every level.
+      EXPECT_NE(quit.error_text().find("Error DBFNTX/1001  Open error: cs.dbf (DOS Error 2)"),
+                std::string::npos)
           << quit.error_text();
       EXPECT_NE(quit.error_text().find("Called from MAIN("), std::string::npos);
     }
