@@ -1,0 +1,242 @@
+// Tests of ordered lookup: key order and ties, the unique switch, seeks with
+// the prefix rule, numeric keys, keeping an index current while records are
+// appended and rewritten, and reading an index file back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "store/store.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ScriptedConsole;
+using testing::TempDir;
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void CountryTable(std::initializer_list<const char*> countries) {
+    store_.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 80, 0}});
+    for (const char* country : countries) {
+      store_.AppendBlank();
+      store_.Write("country", country);
+    }
+  }
+
+  // Record numbers in controlling order, from the first record to the end.
+  std::vector<int64_t> Walk() {
+    std::vector<int64_t> records;
+    for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) records.push_back(store_.RecNo());
+    return records;
+  }
+
+  TempDir dir_;
+  ScriptedConsole console_;
+  Store store_{console_, dir_.path()};
+};
+
+TEST_F(IndexTest, KeysInByteOrderWithTiesByRecordNumber) {
+  CountryTable({"USA", "Belgium", "belgium", "Belgium"});
+  store_.BuildIndex("country", "country");
+  EXPECT_EQ(store_.RecNo(), 2);  // at the first entry
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{2, 4, 1, 3}));
+  EXPECT_TRUE(store_.FileExists("country.ntx"));
+
+  // Backwards from the end of the table.
+  store_.Skip(-1);
+  EXPECT_EQ(store_.RecNo(), 3);
+  store_.Skip(-1);
+  EXPECT_EQ(store_.RecNo(), 1);
+
+  store_.SetUniqueIndexing(true);
+  store_.BuildIndex("ucountry", "country");
+  store_.SetUniqueIndexing(false);
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{2, 1, 3}));
+
+  store_.CloseIndexes();
+  store_.GoTop();
+  EXPECT_EQ(store_.RecNo(), 1);
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(IndexTest, SeekFollowsThePrefixRule) {
+  CountryTable({"USA", "Belgium", "belgium", "Belgium"});
+  store_.BuildIndex("country", "country");
+  struct Case {
+    std::string key;
+    bool found;
+    int64_t record;
+  };
+  const Case cases[] = {
+      {"Bel", true, 2},        {"Belgium ", true, 2}, {"belgium", true, 3},
+      {"USA", true, 1},        {"Bz", false, 5},      {"", true, 2},
+      {"Belgium  x", false, 5}, {"A", false, 5},       {"zzz", false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key '" + c.key + "'");
+    store_.Goto(1);
+    EXPECT_EQ(store_.Seek(c.key), c.found);
+    EXPECT_EQ(store_.Found(), c.found);
+    EXPECT_EQ(store_.RecNo(), c.record);
+    EXPECT_EQ(store_.Eof(), !c.found);
+  }
+  // Walking on from a seek goes on in key order.
+  store_.Seek("Belgium");
+  store_.Skip(1);
+  EXPECT_EQ(store_.RecNo(), 4);
+  EXPECT_FALSE(store_.Found());
+}
+
+TEST_F(IndexTest, LongKeyIsCutToTheKeyWidth) {
+  store_.CreateTable("words", {{"word", 'C', 50, 0}, {"varname", 'C', 10, 0}});
+  const std::string long_text = std::string(50, 'a') + std::string(30, 'b');
+  for (const std::string& word : {std::string(49, 'a') + "b", std::string(50, 'a')}) {
+    store_.AppendBlank();
+    store_.Write("word", word);
+  }
+  store_.BuildIndex("words", "word");
+  EXPECT_TRUE(store_.Seek(long_text));
+  EXPECT_EQ(store_.RecNo(), 2);
+}
+
+TEST_F(IndexTest, EmptyTableAndEmptyKey) {
+  CountryTable({});
+  store_.BuildIndex("country", "country");
+  EXPECT_TRUE(store_.Eof());
+  EXPECT_FALSE(store_.Seek(""));
+  EXPECT_TRUE(store_.Eof());
+}
+
+TEST_F(IndexTest, NumericKeysSortByValue) {
+  store_.CreateTable("words", {{"word", 'C', 5, 0}, {"varnr", 'N', 6, 0}});
+  for (int v : {10, 2, 11, 1, 9}) {
+    store_.AppendBlank();
+    store_.WriteNumber("varnr", v);
+  }
+  store_.BuildIndex("varnr", "varnr");
+  std::vector<double> values;
+  for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) values.push_back(store_.ReadNumber("varnr"));
+  EXPECT_EQ(values, (std::vector<double>{1, 2, 9, 10, 11}));
+  EXPECT_TRUE(store_.Seek("10"));
+  EXPECT_EQ(store_.RecNo(), 1);
+}
+
+TEST_F(IndexTest, UpperKeyIgnoresCase) {
+  store_.CreateTable("au", {{"au", 'C', 10, 0}});
+  for (const char* name : {"smith, j", "Adams, B", "SMITH, A"}) {
+    store_.AppendBlank();
+    store_.Write("au", name);
+  }
+  store_.BuildIndex("au9", "upper(au)");
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{2, 3, 1}));
+  EXPECT_TRUE(store_.Seek("SMITH, J"));
+  EXPECT_EQ(store_.RecNo(), 1);
+  EXPECT_EQ(store_.Read("au"), "smith, j  ");
+  EXPECT_FALSE(store_.Seek("smith"));
+}
+
+// The edge-table pattern: appends under an open index, the key written after
+// the append, seeks for keys just written; checked against a model.
+TEST_F(IndexTest, AppendsAndKeyWritesKeepTheIndexCurrent) {
+  store_.CreateTable("edgelist", {{"both", 'C', 12, 0}, {"val", 'N', 6, 0}});
+  store_.BuildIndex("both", "both");
+  std::multimap<std::string, int64_t> model;  // key -> record
+  std::map<int64_t, std::string> key_of;
+  std::mt19937 random(11);
+  for (int i = 0; i < 6000; ++i) {
+    std::string key = "v" + std::to_string(random() % 400) + "v" + std::to_string(random() % 9) +
+                      "_";
+    key.resize(12, ' ');
+    if (store_.Seek(key)) {
+      store_.WriteNumber("val", store_.ReadNumber("val") + 1);
+      EXPECT_EQ(model.find(key)->second, store_.RecNo());
+      continue;
+    }
+    EXPECT_EQ(model.count(key), 0u);
+    store_.AppendBlank();
+    store_.Write("both", key);
+    store_.WriteNumber("val", 1);
+    model.emplace(key, store_.RecNo());
+    key_of[store_.RecNo()] = key;
+  }
+  // Rewriting keys of existing records moves their entries.
+  for (int64_t r = 1; r <= store_.RecCount(); r += 7) {
+    store_.Goto(r);
+    std::string key = "a" + std::to_string(r % 50);
+    key.resize(12, ' ');
+    store_.Write("both", key);
+    auto range = model.equal_range(key_of[r]);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == r) {
+        model.erase(it);
+        break;
+      }
+    }
+    model.emplace(key, r);
+  }
+  std::vector<std::pair<std::string, int64_t>> expected(model.begin(), model.end());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::pair<std::string, int64_t>> walked;
+  for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) {
+    walked.emplace_back(store_.Read("both"), store_.RecNo());
+  }
+  EXPECT_EQ(walked, expected);
+
+  // The index file written at close holds the same order.
+  store_.CloseAll();
+  store_.Use("edgelist");
+  store_.OpenIndex("both");
+  walked.clear();
+  for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) {
+    walked.emplace_back(store_.Read("both"), store_.RecNo());
+  }
+  EXPECT_EQ(walked, expected);
+}
+
+TEST_F(IndexTest, OpenIndexReadsTheFileBack) {
+  CountryTable({"USA", "Belgium", "belgium", "Belgium"});
+  store_.SetUniqueIndexing(true);
+  store_.BuildIndex("ucountry", "country");
+  store_.SetUniqueIndexing(false);
+  store_.CloseAll();
+  store_.Use("cs");
+  EXPECT_EQ(store_.RecNo(), 1);
+  store_.OpenIndex("ucountry");
+  EXPECT_EQ(store_.RecNo(), 2);
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{2, 1, 3}));
+  EXPECT_TRUE(store_.Seek("bel"));
+
+  console_.alert_answers = {"Default"};
+  store_.OpenIndex("missing");
+  ASSERT_EQ(console_.alerts.size(), 1u);
+  EXPECT_EQ(console_.alerts[0],
+            (std::vector<std::string>{"Error DBFNTX/1003  Open error: missing.ntx",
+                                      "(DOS Error 2)"}));
+}
+
+TEST_F(IndexTest, PackRebuildsTheIndex) {
+  CountryTable({"USA", "Belgium", "France", "Austria"});
+  store_.BuildIndex("country", "country");
+  store_.Seek("Belgium");
+  store_.MarkDeleted();
+  store_.Pack();
+  EXPECT_EQ(store_.RecNo(), 1);
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{3, 2, 1}));
+  EXPECT_FALSE(store_.Seek("Belgium"));
+}
+
+TEST_F(IndexTest, IndexCreateFailure) {
+  CountryTable({"USA"});
+  std::filesystem::create_directory(dir_.path() / "country.ntx");
+  console_.alert_answers = {"Default"};
+  store_.BuildIndex("country", "country");
+  ASSERT_EQ(console_.alerts.size(), 1u);
+  EXPECT_EQ(console_.alerts[0][0], "Error DBFNTX/1006  Create error: country.ntx");
+  store_.GoTop();
+  EXPECT_EQ(Walk(), (std::vector<int64_t>{1}));  // no index
+}
+
+}  // namespace
+}  // namespace wosnet
