@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/store.h"
+#include "store/value.h"
 #include "test_util.h"
 
 namespace wosnet {
@@ -85,7 +86,7 @@ std::string ExpectedDbf(const std::vector<ColumnSpec>& columns,
   bytes[11] = static_cast<char>(record_length >> 8);
   for (const ColumnSpec& c : columns) {
     std::string descriptor(32, '\0');
-    descriptor.replace(0, c.name.size(), c.name);
+    descriptor.replace(0, c.name.size(), Upper(c.name));
     descriptor[11] = c.type;
     descriptor[16] = static_cast<char>(c.width);
     descriptor[17] = static_cast<char>(c.decimals);
@@ -197,7 +198,8 @@ TEST_F(KeywordListsTest, CategoryTableIsMadeThroughTempStructure) {
 }
 
 TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
-  const std::string long_source(70, 'S');
+  const std::string long_author(60, 'L');
+  const std::string long_source(40, 'S');
   MakeInput(store_,
             {{{"nr", "n1"}, {"py", "1998"}, {"j9", "Scientometrics"}, {"vl", "43"}, {"bp", "5"}},
              {{"nr", "n2"}, {"py", "1998"}, {"j9", "SCIENTOMETRICS"}, {"vl", "43"}, {"bp", "5"}},
@@ -207,14 +209,15 @@ TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
              {"n1", "Smith, B", 2},
              {"n1", "Miller, A", 1},
              {"n3", "Later, C", 1},
-             {"n4", "Long, Name", 1}});
+             {"n4", long_author, 1}});
   KeywordLists(store_);
 
   EXPECT_EQ(CoreColumn(1, "cr"), Pad("Miller A, 1998, SCIENTOMETRICS, V43, P5", 80));
   EXPECT_EQ(CoreColumn(2, "cr"), Pad(", 1998, SCIENTOMETRICS, V43, P5", 80));
   // Two rows with place 1: the later one in the index order wins.
   EXPECT_EQ(CoreColumn(3, "cr"), Pad("Later C, 2001, J DOC, V, P", 80));
-  EXPECT_EQ(CoreColumn(4, "cr"), ("Long Name, 2005, " + long_source).substr(0, 80));
+  EXPECT_EQ(CoreColumn(4, "cr"),
+            (long_author + ", 2005, " + long_source + ", V1, P2").substr(0, 80));
 }
 
 }  // namespace
