@@ -10,10 +10,11 @@ namespace {
 
 struct VocabularyColumn {
   const char* name;
+  const char* type;  // written in lower case, as the structure rows are
   int width;
 };
 constexpr VocabularyColumn kVocabularyColumns[] = {
-    {"word", 50}, {"varname", 10}, {"varnr", 6}};
+    {"word", "c", 50}, {"varname", "c", 10}, {"varnr", "n", 6}};
 
 }  // namespace
 
@@ -38,7 +39,7 @@ void VertexVocabulary(Store& store) {
   for (const VocabularyColumn& column : kVocabularyColumns) {
     store.AppendBlank();
     store.Write("FIELD_NAME", column.name);
-    store.Write("FIELD_TYPE", "c");
+    store.Write("FIELD_TYPE", column.type);
     store.WriteNumber("FIELD_LEN", column.width);
   }
   store.EraseFile("words.dbf");

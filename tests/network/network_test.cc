@@ -114,7 +114,8 @@ class Workspace {
     std::vector<Address> addresses;
     for (size_t d = 0; d < documents.size(); ++d) {
       for (size_t i = 0; i < documents[d].size(); ++i) {
-        addresses.push_back({"n" + std::to_string(d + 1), static_cast<int>(i + 1),
+        const int csnr = static_cast<int>(i < 998 ? i + 1 : i + 2);  // 999 marks a reprint row
+        addresses.push_back({"n" + std::to_string(d + 1), csnr,
                              "Inst, City, " + documents[d][i], documents[d][i]});
       }
     }
