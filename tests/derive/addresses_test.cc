@@ -1,0 +1,397 @@
+// Tests of the address pass and of CSAU: whole records of cs.dbf and
+// csau.dbf built from hand-made tag lines, and a run on a real export.
+#include "derive/addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "derive/author_links.h"
+#include "import/documents.h"
+#include "import/generate.h"
+#include "import/normalise.h"
+#include "import/tag_lines.h"
+#include "import/text_fields.h"
+#include "store/store.h"
+#include "store/value.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::SourcePath;
+using testing::TempDir;
+using testing::WriteFile;
+
+// A character value as stored: filled with spaces to the width.
+std::string C(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+// A whole number as stored in a numeric column of the width.
+std::string N(int64_t value, size_t width) {
+  std::string digits = std::to_string(value);
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string CsRecord(std::string_view nr, int64_t csnr, std::string_view cs,
+                     std::string_view country) {
+  return " " + C(nr, 8) + N(csnr, 6) + C(cs, 254) + C(country, 80);
+}
+std::string CsauRecord(std::string_view nr, int64_t afnr, int64_t csnr) {
+  return " " + C(nr, 8) + N(afnr, 6) + N(csnr, 6);
+}
+
+// The records of a DBF file, deletion mark first; checks that the header's
+// record count and the file length agree with them.
+std::vector<std::string> Records(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  uint32_t count = 0;
+  uint16_t header = 0;
+  uint16_t length = 0;
+  std::memcpy(&count, bytes.data() + 4, 4);
+  std::memcpy(&header, bytes.data() + 8, 2);
+  std::memcpy(&length, bytes.data() + 10, 2);
+  EXPECT_EQ(bytes.size(), header + size_t{count} * length + 1) << path;
+  EXPECT_EQ(bytes.back(), '\x1a') << path;
+  std::vector<std::string> records;
+  for (uint32_t i = 0; i < count; ++i) records.push_back(bytes.substr(header + i * length, length));
+  return records;
+}
+
+struct Name {
+  std::string nr;
+  std::string name;
+  int position;
+};
+
+// The tables the address pass reads, made by hand with the import's columns.
+class AddressPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_.CreateTable("data", {{"data", 'C', 210}, {"fieldn", 'C', 3}});
+    store_.CreateTable("core", {{"nr", 'C', 8}, {"ti", 'C', 254}});
+    const std::vector<ColumnSpec> names = {{"nr", 'C', 8}, {"au", 'C', 80}, {"aunr", 'N', 4}};
+    store_.CreateTable("au", names);
+    store_.CreateTable("af", names);
+    store_.CreateTable("cs",
+                       {{"nr", 'C', 8}, {"csnr", 'N', 6}, {"cs", 'C', 254}, {"country", 'C', 80}});
+    store_.CreateTable("csau", {{"nr", 'C', 8}, {"afnr", 'N', 6}, {"csnr", 'N', 6}});
+    store_.CloseAll();
+  }
+
+  // Tag lines as in data2.txt: the first three bytes are the tag. Every
+  // "PT " line adds a document row.
+  void Lines(const std::vector<std::string>& lines) {
+    store_.Use("data");
+    int documents = 0;
+    for (const std::string& line : lines) {
+      store_.AppendBlank();
+      store_.Write("fieldn", Substring(line, 1, 3));
+      store_.Write("data", Substring(line, 4));
+      if (line.starts_with("PT ")) ++documents;
+    }
+    store_.Use("core");
+    for (int i = 1; i <= documents; ++i) {
+      store_.AppendBlank();
+      store_.Write("nr", "n" + std::to_string(i));
+    }
+    store_.CloseAll();
+  }
+
+  void Names(std::string_view table, const std::vector<Name>& names) {
+    store_.Use(table);
+    for (const Name& name : names) {
+      store_.AppendBlank();
+      store_.Write("nr", name.nr);
+      store_.Write("au", name.name);
+      store_.WriteNumber("aunr", name.position);
+    }
+    store_.CloseAll();
+  }
+
+  std::vector<std::string> Cs() { return Records(dir_ / "cs.dbf"); }
+  std::vector<std::string> Links() { return Records(dir_ / "csau.dbf"); }
+
+  TempDir dir_;
+  ScriptedConsole console_;
+  Store store_{console_, dir_.path()};
+};
+
+TEST_F(AddressPassTest, WorkedExampleKeepsOrdinaryRowsAndDropsRepeatedReprint) {
+  Lines({"PT J", "AU Miller, A",
+         "C1 [Miller, Anna] Univ Utrecht, Dept Chem, NL-3584 CH Utrecht, Netherlands.",
+         "   [Jones, Peter B.] Univ Maryland, Dept Phys, College Pk, MD 20742 USA.",
+         "RP Miller, A (reprint author), Univ Utrecht, Dept Chem, Padualaan 8, NL-3584 CH "
+         "Utrecht, Netherlands.",
+         "ER"});
+  Names("af", {{"n1", "Miller, Anna", 1}, {"n1", "Jones, Peter B.", 2}});
+  AddressPass(store_);
+
+  EXPECT_EQ(Cs(),
+            (std::vector<std::string>{
+                CsRecord("n1", 1, "Univ Utrecht, Dept Chem, NL-3584 CH Utrecht, Netherlands",
+                         "Netherlands"),
+                CsRecord("n1", 2, "Univ Maryland, Dept Phys, College Pk, MD 20742 USA", "USA"),
+            }));
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 1, 1), CsauRecord("n1", 2, 2)}));
+  for (const char* index : {"au8.ntx", "au9.ntx", "nr.ntx"}) {
+    EXPECT_TRUE(store_.FileExists(index)) << index;
+  }
+  EXPECT_FALSE(store_.InUse());
+}
+
+TEST_F(AddressPassTest, ReprintRowsFollowTheirRules) {
+  Lines({"PT J", "RP Smith, J (reprint author), Kuwait Univ, Dept Phys, Kuwait, Kuwait", "PT J",
+         "RP Smith, J (reprint author), Kuwait Univ, Dept Phys, Kuwait, Kuwait.", "PT J",
+         "RP Smith, J (reprint author), Univ Luxembourg, L-1511 Luxembourg, Luxembourg", "PT J",
+         "RP Smith, J, Harvard Univ, Dept Phys, Cambridge, MA 02138 USA.", "PT J",
+         "RP Smith, J (reprint author), Nowhere",
+         // Continuation lines join with a space, a broken piece without one.
+         "PT J", "RP Smith, J (reprint author), Univ Gent, Dept Bio,", "   Gent, Belgium.", "PT J",
+         "RP Smith, J (reprint author), Univ Ge|||", "   nt, Gent, Belgium.",
+         // A different country keeps the reprint row; so does an ordinary
+         // address without a comma.
+         "PT J", "C1 Univ Gent, Dept Bio, Gent, Belgium.",
+         "RP Smith, J (reprint author), Univ Gent, Dept Bio, Gent, Netherlands.", "PT J",
+         "C1 Nowhere Institute", "RP Smith, J (reprint author), Lab, Nowhere Institute"});
+  AddressPass(store_);
+
+  EXPECT_EQ(
+      Cs(),
+      (std::vector<std::string>{
+          CsRecord("n1", 999, "Kuwait Univ, Dept Phys, Kuwait", "Kuwait"),
+          CsRecord("n2", 999, "Kuwait Univ, Dept Phys, Kuwait, Kuwait", "Kuwait"),
+          CsRecord("n3", 999, "Univ Luxembourg, L-1511 Luxembourg, Luxembourg", "Luxembourg"),
+          CsRecord("n4", 999, "Smith, J, Harvard Univ, Dept Phys, Cambridge, MA 02138 USA", "USA"),
+          CsRecord("n6", 999, "Univ Gent, Dept Bio, Gent, Belgium", "Belgium"),
+          CsRecord("n7", 999, "Univ Gent, Gent, Belgium", "Belgium"),
+          CsRecord("n8", 1, "Univ Gent, Dept Bio, Gent, Belgium", "Belgium"),
+          CsRecord("n8", 999, "Univ Gent, Dept Bio, Gent, Netherlands", "Netherlands"),
+          CsRecord("n9", 1, "Nowhere Institute", "Nowhere Institute"),
+          CsRecord("n9", 999, "Lab, Nowhere Institute", "Nowhere Institute"),
+      }));
+}
+
+TEST_F(AddressPassTest, CountriesAndPositions) {
+  Lines({"PT J", "TI A title", "C1 Chinese Acad Sci, Beijing 100864, PEOPLES R CHINA",
+         "   Univ Maryland, College Pk, MD 20742 USA.", "   Stanford Univ, Stanford, CA 94305",
+         "   Univ Oxford, Oxford, UK", "   Nowhere Institute", "   Univ X, Netherlands..",
+         "   Univ Y, Dept Z, New York, NY USA", "PT J", "AB No addresses here.", "PT J",
+         "C1 Univ Z, Paris, France."});
+  AddressPass(store_);
+
+  EXPECT_EQ(
+      Cs(),
+      (std::vector<std::string>{
+          CsRecord("n1", 1, "Chinese Acad Sci, Beijing 100864, PEOPLES R CHINA", "PEOPLES R CHINA"),
+          CsRecord("n1", 2, "Univ Maryland, College Pk, MD 20742 USA", "USA"),
+          CsRecord("n1", 3, "Stanford Univ, Stanford, CA 94305", "USA"),
+          CsRecord("n1", 4, "Univ Oxford, Oxford, UK", "UK"),
+          CsRecord("n1", 5, "Nowhere Institute", "Nowhere Institute"),
+          CsRecord("n1", 6, "Univ X, Netherlands.", "Netherlands."),
+          CsRecord("n1", 7, "Univ Y, Dept Z, New York, NY USA", "USA"),
+          CsRecord("n3", 1, "Univ Z, Paris, France", "France"),
+      }));
+}
+
+// Lines broken by the normaliser end with "|||" and go on in a continuation line.
+TEST_F(AddressPassTest, BrokenLinesAreJoined) {
+  Lines({"PT J",
+         // An author list broken into three pieces is joined whole.
+         "C1 [Miller, Anna; Jones, Pe|||", "   ter B.] Univ Utrecht, Dept Chem, NL-35|||",
+         "   84 CH Utrecht, Netherlands.",
+         // Without an author list only one following piece is joined; the
+         // third piece is an address of its own.
+         "   Univ Maryland, Dept Ph|||", "   ys, College Pk, MD 20742 U|||", "   SA.",
+         // A last piece that holds "[" is passed over.
+         "   [Brown, Carl] Univ Leiden, |||", "   [x] Leiden, Netherlands.",
+         "   Univ Gent, Gent, Belgium."});
+  Names("af", {{"n1", "Miller, Anna", 1}, {"n1", "Jones, Peter B.", 2}, {"n1", "Brown, Carl", 3}});
+  AddressPass(store_);
+
+  EXPECT_EQ(Cs(), (std::vector<std::string>{
+                      CsRecord("n1", 1, "Univ Utrecht, Dept Chem, NL-3584 CH Utrecht, Netherlands",
+                               "Netherlands"),
+                      CsRecord("n1", 2, "Univ Maryland, Dept Phys, College Pk, MD 20742 U", "USA"),
+                      CsRecord("n1", 3, "SA", "SA"),
+                      CsRecord("n1", 4, "Univ Leiden,", ""),
+                      CsRecord("n1", 5, "Univ Gent, Gent, Belgium", "Belgium"),
+                  }));
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 1, 1), CsauRecord("n1", 2, 1),
+                                               CsauRecord("n1", 3, 4)}));
+}
+
+// A "|||" that stands in the text itself is no break: the tagged line after it
+// is not swallowed and keeps its own meaning, so the next document keeps its
+// number.
+TEST_F(AddressPassTest, MarkerInTextLeavesTheNextTaggedLine) {
+  Lines({"PT J", "C1 Univ A ||| Lab B, Paris, France", "PT J",
+         "C1 [Miller, Anna] Univ C ||| Lab D, Rome, Italy", "PT J", "C1 Univ E, Oslo, Norway|||",
+         "RP Smith, J (reprint author), Univ F, Bergen, Norway", "PT J", "C1 Univ G, Lima, Peru"});
+  Names("af", {{"n2", "Miller, Anna", 1}});
+  AddressPass(store_);
+
+  EXPECT_EQ(Cs(), (std::vector<std::string>{
+                      CsRecord("n1", 1, "Univ A  Lab B, Paris, France", "France"),
+                      CsRecord("n2", 1, "Univ C  Lab D, Rome, Italy", "Italy"),
+                      CsRecord("n3", 1, "Univ E, Oslo, Norway", "Norway"),
+                      CsRecord("n3", 999, "Univ F, Bergen, Norway", "Norway"),
+                      CsRecord("n4", 1, "Univ G, Lima, Peru", "Peru"),
+                  }));
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n2", 1, 1)}));
+}
+
+TEST_F(AddressPassTest, AuthorListEdges) {
+  Lines({"PT J",
+         "C1 [Smith, John] ",                       // only an author list: row removed
+         "   [Smith, John Univ Q, Quito, Ecuador",  // "[" without "]"
+         "   []  Univ R, Rabat, Morocco", "PT J", "C1 [Smith, John] Univ S, Sofia, Bulgaria"});
+  Names("af", {{"n1", "Smith, John", 1}, {"n2", "Smith, John", 2}});
+  AddressPass(store_);
+
+  EXPECT_EQ(Cs(), (std::vector<std::string>{
+                      CsRecord("n1", 2, "[Smith, John Univ Q, Quito, Ecuador", "Ecuador"),
+                      CsRecord("n1", 3, "Univ R, Rabat, Morocco", "Morocco"),
+                      CsRecord("n2", 1, "Univ S, Sofia, Bulgaria", "Bulgaria"),
+                  }));
+  // The link of the removed first address stays.
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 1, 1), CsauRecord("n2", 2, 1)}));
+}
+
+TEST_F(AddressPassTest, NoDocumentNoRows) {
+  Lines({"FN Clarivate Analytics Web of Science", "C1 Univ A, Paris, France"});
+  AddressPass(store_);
+  EXPECT_TRUE(Cs().empty());
+}
+
+// CSAU on its own, over the tables the address pass keeps open.
+class CsauTest : public AddressPassTest {
+ protected:
+  void Open() {
+    store_.Select(kLinkArea);
+    store_.Use("csau");
+    store_.Select(kFullNameArea);
+    store_.Use("af");
+    store_.BuildIndex("au8", "au");
+    store_.Select(kAuthorArea);
+    store_.Use("au");
+    store_.BuildIndex("au9", "upper(au)");
+    store_.Select(1);
+  }
+};
+
+TEST_F(CsauTest, LinksNamesOfTheSameDocument) {
+  Names("af", {{"n1", "Miller, Anna", 1},
+               {"n1", "Jones, Peter B.", 2},
+               {"n1", "Wang, Lin", 3},
+               {"n2", "Green, Tom", 1},
+               {"n3", "Miller, Anna", 1},
+               {"n3", "Kim, A", 2},
+               {"n3", "Kim, A", 3}});
+  Names("au", {{"n1", "MILLER, AN", 4},
+               {"n1", "JONES, PE", 5},
+               {"n1", "BRO", 6},
+               {"n1", "SMITH, JA", 7},
+               {"n1", "Smith, JA", 8},
+               {"n1", "WANG, LI", 9},
+               {"n2", "GREEN, TO", 2},
+               {"n4", "SMITH, J", 1}});
+  Open();
+  const struct {
+    std::string list;
+    std::string nr;
+    int position;
+  } calls[] = {
+      {"[Miller, Anna; Jones, Peter B.", "n1      ", 1},  // two rows from af
+      {"[Miller, Anna", "n3      ", 2},                   // the same name in another document
+      {"[Kim, A;  Kim, A", "n3      ", 3},                // leading spaces; duplicates
+      {"[Miller, Ann", "n1      ", 4},      // a prefix finds 'Miller, Anna' in af: no row
+      {"[Wang, Li", "n1      ", 5},         // found as prefix of 'Wang, Lin': no fallback
+      {"[Green, Tom", "n1      ", 6},       // af entry of another document only: no row
+      {"[Miller, Annabel", "n1      ", 7},  // fallback 'MILLER, AN'
+      {"[Jones, Penelope", "n1      ", 8},  // fallback 'JONES, PE'
+      {"[Brown", "n1      ", 9},            // fallback 'BRO'
+      {"[SMITH, JA", "n1      ", 10},       // upper-case short name only; 'Smith, JA' fails
+      {"[Smith, J", "n4      ", 11},        // fallback 'SMITH, J'
+      {"[", "n1      ", 12},                // an empty name links nothing
+  };
+  for (const auto& call : calls) {
+    Csau(store_, call.list, call.nr, call.position);
+    EXPECT_EQ(store_.selected(), 1);
+  }
+  store_.CloseAll();
+
+  EXPECT_EQ(Links(), (std::vector<std::string>{
+                         CsauRecord("n1", 1, 1),
+                         CsauRecord("n1", 2, 1),
+                         CsauRecord("n3", 1, 2),
+                         CsauRecord("n3", 2, 3),
+                         CsauRecord("n3", 3, 3),
+                         CsauRecord("n3", 2, 3),
+                         CsauRecord("n3", 3, 3),
+                         CsauRecord("n1", 4, 7),
+                         CsauRecord("n1", 5, 8),
+                         CsauRecord("n1", 6, 9),
+                         CsauRecord("n1", 7, 10),
+                         CsauRecord("n4", 1, 11),
+                     }));
+}
+
+// The import's own steps on a real export, then the address pass.
+TEST(AddressPassExport, RealExport) {
+  TempDir dir;
+  ScriptedConsole console;
+  Store store(console, dir.path());
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/bibliometrix-1.txt")));
+  NormaliseInput(store);
+  Generate(store);
+  LoadTagLines(store);
+  DocumentPass(store);
+  TextPass(store);
+  AddressPass(store);
+
+  // One ordinary row per C1 address line; the reprint rows that repeat one
+  // of them are gone.
+  const std::string input = ReadFile(dir / "data.txt");
+  std::vector<std::string> records = Records(dir / "cs.dbf");
+  ASSERT_FALSE(records.empty());
+  size_t ordinary = 0;
+  for (const std::string& record : records) {
+    if (record.substr(9, 6) != "   999") ++ordinary;
+  }
+  size_t c1_lines = 0;
+  bool in_c1 = false;
+  for (size_t start = 0; start < input.size();) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    const std::string_view line(input.data() + start, end - start);
+    in_c1 = line.starts_with("C1 ") || (in_c1 && line.starts_with("   "));
+    if (in_c1) ++c1_lines;
+    start = end + 1;
+  }
+  EXPECT_EQ(ordinary, c1_lines);
+  // Samples checked by hand against the export.
+  EXPECT_EQ(records[0],
+            CsRecord("n1", 1,
+                     "Univ Technol Sarawak, Sch Built Environm, Jalan Univ, Sibu 96000, "
+                     "Sarawak, Malaysia",
+                     "Malaysia"));
+  bool found_turkey = false;
+  for (const std::string& record : records) {
+    if (record == CsRecord("n2", 1, "Sinop Univ, Fac Educ, Sinop, Turkey", "Turkey")) {
+      found_turkey = true;
+    }
+  }
+  EXPECT_TRUE(found_turkey);
+  EXPECT_FALSE(Records(dir / "csau.dbf").empty());
+}
+
+}  // namespace
+}  // namespace wosnet

@@ -1,0 +1,219 @@
+// Tests of the reference pass: whole records of cr.dbf built from hand-made
+// tag lines, and a run on a real export.
+#include "derive/references.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/documents.h"
+#include "import/generate.h"
+#include "import/normalise.h"
+#include "import/tag_lines.h"
+#include "import/text_fields.h"
+#include "store/store.h"
+#include "store/value.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::SourcePath;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string C(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// A cr.dbf record; a year never written leaves the column blank.
+std::string CrRecord(std::string_view nr, std::string_view cr, std::string_view rau,
+                     std::optional<int> rpy, std::string_view journal, std::string_view doi) {
+  std::string year = rpy ? std::to_string(*rpy) : "";
+  return " " + C(nr, 8) + C(cr, 254) + C(rau, 254) + std::string(5 - year.size(), ' ') + year +
+         C(journal, 40) + C(doi, 90);
+}
+
+// The records of a DBF file; checks the header's count against the length.
+std::vector<std::string> Records(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  uint32_t count = 0;
+  uint16_t header = 0;
+  uint16_t length = 0;
+  std::memcpy(&count, bytes.data() + 4, 4);
+  std::memcpy(&header, bytes.data() + 8, 2);
+  std::memcpy(&length, bytes.data() + 10, 2);
+  EXPECT_EQ(bytes.size(), header + size_t{count} * length + 1) << path;
+  std::vector<std::string> records;
+  for (uint32_t i = 0; i < count; ++i) records.push_back(bytes.substr(header + i * length, length));
+  return records;
+}
+
+class ReferencePassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_.CreateTable("data", {{"data", 'C', 210}, {"fieldn", 'C', 3}});
+    store_.CreateTable("core", {{"nr", 'C', 8}, {"ti", 'C', 254}});
+    store_.CreateTable("cr", {{"nr", 'C', 8},
+                              {"cr", 'C', 254},
+                              {"rau", 'C', 254},
+                              {"rpy", 'N', 5},
+                              {"journalcr", 'C', 40},
+                              {"doi", 'C', 90}});
+    store_.CloseAll();
+  }
+
+  // Tag lines as in data2.txt; every "PT " line adds a document row.
+  void Lines(const std::vector<std::string>& lines) {
+    store_.Use("data");
+    int documents = 0;
+    for (const std::string& line : lines) {
+      store_.AppendBlank();
+      store_.Write("fieldn", Substring(line, 1, 3));
+      store_.Write("data", Substring(line, 4));
+      if (line.starts_with("PT ")) ++documents;
+    }
+    store_.Use("core");
+    for (int i = 1; i <= documents; ++i) {
+      store_.AppendBlank();
+      store_.Write("nr", "n" + std::to_string(i));
+    }
+    store_.CloseAll();
+  }
+
+  TempDir dir_;
+  ScriptedConsole console_;
+  Store store_{console_, dir_.path()};
+};
+
+TEST_F(ReferencePassTest, WorkedExamples) {
+  Lines({"PT J", "AU Miller, A", "CR Miller A, 1998, SCIENTOMETRICS, V43, P5",
+         "   Jones PB, 2008, J DOC, V64, P45, DOI 10.1000/abc123", "   2001, NATURE, V409, P860",
+         "   Smith J, 1995, P IEEE INFOCOM 1995, P12", "   Smith J, 1990, 4123456", "   ANONYMOUS",
+         "NR 6", "PT J", "TI Other tags before the references",
+         "CR Jones PB, 2008, J DOC, V64, P45, DOI", "   10.1000/abc123", "ER"});
+  ReferencePass(store_);
+
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                CrRecord("n1", "Miller A, 1998, SCIENTOMETRICS, V43, P5", "Miller A", 1998,
+                         "SCIENTOMETRICS", ""),
+                CrRecord("n1", "Jones PB, 2008, J DOC, V64, P45", "Jones PB", 2008, "J DOC",
+                         "DOI 10.1000/abc123"),
+                CrRecord("n1", "2001, NATURE, V409, P860", "2001", std::nullopt, "NATURE", ""),
+                CrRecord("n1", "Smith J, 1995, P IEEE INFOCOM 1995, P12", "Smith J", 1995,
+                         "P IEEE INFOCOM", ""),
+                CrRecord("n1", "Smith J, 1990, 4123456", "Smith J", 1990, "PATENT", ""),
+                CrRecord("n1", "ANONYMOUS", "", std::nullopt, "", ""),
+                CrRecord("n2", "Jones PB, 2008, J DOC, V64, P45", "Jones PB", 2008, "J DOC",
+                         "DOI 10.1000/abc123"),
+            }));
+  EXPECT_FALSE(store_.InUse());
+}
+
+TEST_F(ReferencePassTest, EdgeCases) {
+  const std::string long_reference =
+      "Verylongauthorname ABCDEFGHIJ, 2010, JOURNAL OF THE AMERICAN SOCIETY FOR INFORMATION "
+      "SCIENCE AND TECHNOLOGY, V61, P1, DOI 10.1002/asi.21234";
+  Lines({"PT J", "CR " + long_reference, "   Miller A, 19", "   Smith J, 1990, J   X Y, V1",
+         "   SOME BOOK",
+         "   ",  // an empty reference line: its row is removed
+         "PT J", "AB No references.", "PT J", "CR Brown C, 2003, LANCET, V1"});
+  ReferencePass(store_);
+
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                CrRecord("n1", long_reference.substr(0, 90), "Verylongauthorname ABCDEFGHIJ", 2010,
+                         "JOURNAL OF THE AMERICAN SOCIETY FOR INFO", "DOI 10.1002/asi.21234"),
+                CrRecord("n1", "Miller A, 19", "Miller A", 19, "", ""),
+                CrRecord("n1", "Smith J, 1990, J   X Y, V1", "Smith J", 1990, "J", ""),
+                CrRecord("n1", "SOME BOOK", "", std::nullopt, "", ""),
+                CrRecord("n3", "Brown C, 2003, LANCET, V1", "Brown C", 2003, "LANCET", ""),
+            }));
+}
+
+// Only a space after a comma is dropped: commas without a space and pieces
+// joined after a break keep their first character.
+TEST_F(ReferencePassTest, CharacterAfterCommaIsDroppedOnlyWhenSpace) {
+  Lines({"PT J", "CR Miller A,1998,X", "   Miller A, 1998,|||", "    SCIENTOMETRICS, V43, P5",
+         "   2004,NATURE,V1"});
+  ReferencePass(store_);
+
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                CrRecord("n1", "Miller A,1998,X", "Miller A", 1998, "X", ""),
+                CrRecord("n1", "Miller A, 1998,SCIENTOMETRICS, V43, P5", "Miller A", 1998,
+                         "SCIENTOMETRICS", ""),
+                CrRecord("n1", "2004,NATURE,V1", "2004", std::nullopt, "NATURE", ""),
+            }));
+}
+
+// A "|||" in the text itself or a trailing ", DOI" never swallows the tagged
+// line that follows: later references keep their own document's number.
+TEST_F(ReferencePassTest, TaggedLineAfterMarkerOrDoiIsLeftForTheWalk) {
+  Lines({"PT J", "CR Foo A, 2000, X|||Y, V1", "NR 1", "PT J", "CR Jones PB, 2008, J DOC, DOI",
+         "PT J", "CR Bar B, 2001, Z, V2"});
+  ReferencePass(store_);
+
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                CrRecord("n1", "Foo A, 2000, XY, V1", "Foo A", 2000, "XY", ""),
+                CrRecord("n2", "Jones PB, 2008, J DOC", "Jones PB", 2008, "J DOC", "DOI"),
+                CrRecord("n3", "Bar B, 2001, Z, V2", "Bar B", 2001, "Z", ""),
+            }));
+}
+
+// The import's own steps on a real export, then the reference pass: one row
+// per cited-reference line.
+TEST(ReferencePassExport, RealExport) {
+  TempDir dir;
+  ScriptedConsole console;
+  Store store(console, dir.path());
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/bibliometrix-1.txt")));
+  NormaliseInput(store);
+  Generate(store);
+  LoadTagLines(store);
+  DocumentPass(store);
+  TextPass(store);
+  ReferencePass(store);
+
+  const std::string input = ReadFile(dir / "data.txt");
+  size_t reference_lines = 0;
+  bool in_cr = false;
+  for (size_t start = 0; start < input.size();) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    const std::string_view line(input.data() + start, end - start);
+    in_cr = line.starts_with("CR ") || (in_cr && line.starts_with("   "));
+    if (in_cr) ++reference_lines;
+    start = end + 1;
+  }
+  // One reference of 280 bytes is broken twice by the normaliser; only one
+  // piece is joined to its line, so the third piece is a row of its own.
+  const std::vector<std::string> records = Records(dir / "cr.dbf");
+  EXPECT_EQ(records.size(), reference_lines + 1);
+  size_t third_pieces = 0;
+  for (const std::string& record : records) {
+    if (record == CrRecord("n3", "013.0007", "", std::nullopt, "",
+                           "DOI 10.1093/OXFORDHB/9780199763986.013.0007]")) {
+      ++third_pieces;
+    }
+  }
+  EXPECT_EQ(third_pieces, 1u);
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[0], CrRecord("n1", "Amponsah M., 2024, INT J MULTIDISCIPLIN, V6", "Amponsah M.",
+                                 2024, "INT J MULTIDISCIPLIN", ""));
+  EXPECT_EQ(records[1], CrRecord("n1", "Anselin L, 2006, GEOGR ANAL, V38, P5", "Anselin L", 2006,
+                                 "GEOGR ANAL", "DOI 10.1111/j.0016-7363.2005.00671.x"));
+}
+
+}  // namespace
+}  // namespace wosnet
