@@ -17,9 +17,9 @@ int main() {
     try {
       status = wosnet::RunProgram(store);
     } catch (const wosnet::QuitRun& quit) {
-      // Quit: the message and the active operations go to the error stream;
-      // tables and capture files close as at a normal end.
-      console->Flush();
+      // Quit: the message and the active operations go to the error stream,
+      // below the screen; tables and capture files close as at a normal end.
+      console->Restore();
       std::fwrite(quit.error_text().data(), 1, quit.error_text().size(), stderr);
       std::fflush(stderr);
       try {

@@ -52,6 +52,7 @@ bool EnterKeyMode(int fd) {
   struct termios settings = saved_settings;
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the program writes CR LF itself
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
 
