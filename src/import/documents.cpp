@@ -23,14 +23,12 @@ struct CapturedTag {
 // In the order in which a line's tag is compared with them.
 constexpr size_t kCapturedCount = 22;
 constexpr std::array<CapturedTag, kCapturedCount> kCaptured = {{
-    {"LA ", "la", false},  {"DT ", "dt", false},   {"SN ", "sn", false},
-    {"PU ", "pu", false},  {"TC ", "tc", true},    {"BP ", "bp", false},
-    {"EP ", "ep", false},  {"PG ", "pg", false},   {"J9 ", "j9", false},
-    {"PY ", "py", false},  {"PD ", "pd", false},   {"VL ", "vl", false},
-    {"IS ", "is", false},  {"UT ", "ut", false},   {"PM ", "pmid", false},
-    {"RP ", "rp", false},  {"DE ", "de", false},   {"NR ", "nref", true},
-    {"GA ", "ga", false},  {"Z9 ", "z9", true},    {"U1 ", "u1", true},
-    {"U2 ", "u2", true},
+    {"LA ", "la", false}, {"DT ", "dt", false},  {"SN ", "sn", false},   {"PU ", "pu", false},
+    {"TC ", "tc", true},  {"BP ", "bp", false},  {"EP ", "ep", false},   {"PG ", "pg", false},
+    {"J9 ", "j9", false}, {"PY ", "py", false},  {"PD ", "pd", false},   {"VL ", "vl", false},
+    {"IS ", "is", false}, {"UT ", "ut", false},  {"PM ", "pmid", false}, {"RP ", "rp", false},
+    {"DE ", "de", false}, {"NR ", "nref", true}, {"GA ", "ga", false},   {"Z9 ", "z9", true},
+    {"U1 ", "u1", true},  {"U2 ", "u2", true},
 }};
 
 constexpr size_t kRpIndex = 15;
@@ -39,7 +37,11 @@ constexpr size_t kNrWidth = 8;
 
 }  // namespace
 
-std::string DocumentNumber(int64_t ordinal) { return "n" + std::to_string(ordinal); }
+std::string DocumentNumber(int64_t ordinal) {
+  std::string number = "n";
+  number += std::to_string(ordinal);
+  return number;
+}
 
 void DocumentPass(Store& store) {
   OperationScope scope(store, "DOCUMENTS", __LINE__);
@@ -70,7 +72,7 @@ void DocumentPass(Store& store) {
   std::array<std::string, kCapturedCount> values;
   // 5. Document loop.
   while (!store.Eof()) {
-    for (std::string& value : values) value.assign(" ");
+    for (std::string& value : values) value.assign(1, ' ');
 
     // 6. Line loop: the last line of each captured tag wins.
     for (; !store.Eof(); store.Skip()) {

@@ -52,42 +52,55 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
   // byte 0xFF and 0xFE.
   char buffer[kChunkSize];
   size_t size = 0;
-  for (size_t i = 0; i < kChunkSize; ++i) {
-    char c = i < n ? bytes[i] : ' ';
-    if (c == '\xFF' || c == '\xFE') continue;
-    buffer[size++] = c;
+  for (size_t i = 0; i < n; ++i) {
+    char c = bytes[i];
+    buffer[size] = c;
+    size += (c != '\xFF' && c != '\xFE');
   }
+  std::memset(buffer + size, ' ', kChunkSize - n);
+  size += kChunkSize - n;
+
   // A CR that is the 100th byte belongs to a CR LF straddling two chunks.
   if (size == kChunkSize && buffer[kChunkSize - 1] == kCr) size = kChunkSize - 1;
 
   // Every LF becomes CR LF; then CR CR becomes CR, scanning from the left
-  // over the result, pairs not overlapping.
-  char widened[2 * kChunkSize];
-  size_t widened_size = 0;
+  // over that result, pairs not overlapping. Both in one pass: a CR written
+  // and not yet paired absorbs a CR that follows it.
+  char edited[2 * kChunkSize + kBreak.size()];
+  char* out = edited;
+  bool open_cr = false;
   bool has_lf = false;
   for (size_t i = 0; i < size; ++i) {
-    if (buffer[i] == kLf) {
-      widened[widened_size++] = kCr;
+    char c = buffer[i];
+    if (c == kLf) {
       has_lf = true;
+      if (!open_cr) *out++ = kCr;
+      *out++ = kLf;
+      open_cr = false;
+    } else if (c == kCr) {
+      if (open_cr) {
+        open_cr = false;
+      } else {
+        *out++ = kCr;
+        open_cr = true;
+      }
+    } else {
+      *out++ = c;
+      open_cr = false;
     }
-    widened[widened_size++] = buffer[i];
-  }
-  edit_.clear();
-  for (size_t i = 0; i < widened_size; ++i) {
-    edit_.push_back(widened[i]);
-    if (widened[i] == kCr && i + 1 < widened_size && widened[i + 1] == kCr) ++i;
   }
 
   // A chunk wholly inside one line ends a piece of it.
-  if (!has_lf) edit_.append(kBreak);
-
-  if (n < kChunkSize) {
-    size_t end = edit_.size();
-    while (end > 0 && edit_[end - 1] == ' ') --end;
-    out_.append(edit_, 0, end);
-  } else {
-    out_.append(edit_);
+  if (!has_lf) {
+    std::memcpy(out, kBreak.data(), kBreak.size());
+    out += kBreak.size();
   }
+
+  // The last chunk is written without its trailing spaces.
+  if (n < kChunkSize) {
+    while (out > edited && out[-1] == ' ') --out;
+  }
+  out_.append(edited, static_cast<size_t>(out - edited));
 }
 
 std::string NormaliseBytes(std::string_view input) {
@@ -104,8 +117,8 @@ enum class Outcome { kDone, kRetry };
 
 // Shows the alert for a failure on one of the two files; Retry starts the
 // normalising again, Default goes on without the failed operation.
-Choice FileFailure(Store& store, int subcode, const char* description,
-                   const char* name, int os_error) {
+Choice FileFailure(Store& store, int subcode, const char* description, const char* name,
+                   int os_error) {
   return store.Alert(Failure{"SDF", subcode, description, name, os_error,
                              /*can_retry=*/true, /*can_default=*/true});
 }
@@ -157,8 +170,7 @@ Outcome NormaliseOnce(Store& store) {
     size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
       if (input.error() != 0 &&
-          FileFailure(store, 1001, "Open error", "data.txt", input.error()) ==
-              Choice::kRetry) {
+          FileFailure(store, 1001, "Open error", "data.txt", input.error()) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       break;  // the end of data.txt (or, after Default, what could be read)

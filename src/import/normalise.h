@@ -36,7 +36,6 @@ class Normaliser {
   std::string& out_;
   char pending_[kChunkSize];
   size_t pending_size_ = 0;
-  std::string edit_;  // working buffer of one chunk
 };
 
 // The normalised form of a whole input held in memory.

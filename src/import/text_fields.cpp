@@ -114,8 +114,7 @@ void TextPass(Store& store) {
     store.Select(kNameLists[i].area);
     store.Use(kNameLists[i].table);
     store.Zap();
-    name_columns[i] = {store.FieldIndex("nr"), store.FieldIndex("au"),
-                       store.FieldIndex("aunr")};
+    name_columns[i] = {store.FieldIndex("nr"), store.FieldIndex("au"), store.FieldIndex("aunr")};
   }
 
   // 3. The first document begins after the first tag containing "PT"; its

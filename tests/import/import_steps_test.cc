@@ -34,16 +34,16 @@ const std::vector<Column> kDataColumns = {{"DATA", 'C', 210}, {"FIELDN", 'C', 3}
 const std::vector<Column> kNameListColumns = {{"NR", 'C', 8}, {"AU", 'C', 80}, {"AUNR", 'N', 4}};
 const std::vector<Column> kCsColumns = {
     {"NR", 'C', 8}, {"CSNR", 'N', 6}, {"CS", 'C', 254}, {"COUNTRY", 'C', 80}};
-const std::vector<Column> kCrColumns = {{"NR", 'C', 8},   {"CR", 'C', 254},       {"RAU", 'C', 254},
-                                        {"RPY", 'N', 5},  {"JOURNALCR", 'C', 40}, {"DOI", 'C', 90}};
+const std::vector<Column> kCrColumns = {{"NR", 'C', 8},  {"CR", 'C', 254},       {"RAU", 'C', 254},
+                                        {"RPY", 'N', 5}, {"JOURNALCR", 'C', 40}, {"DOI", 'C', 90}};
 const std::vector<Column> kCoreColumns = {
-    {"NR", 'C', 8},    {"TI", 'C', 254},  {"SO", 'C', 154},  {"SE", 'C', 154},   {"LA", 'C', 10},
-    {"DT", 'C', 50},   {"AB", 'M', 10},   {"SN", 'C', 15},   {"PU", 'C', 50},    {"TC", 'N', 6},
-    {"BP", 'C', 10},   {"EP", 'C', 10},   {"PG", 'C', 3},    {"J9", 'C', 40},    {"PY", 'C', 10},
-    {"PD", 'C', 10},   {"VL", 'C', 10},   {"IS", 'C', 5},    {"UT", 'C', 30},    {"PMID", 'C', 10},
-    {"RP", 'C', 254},  {"DE", 'C', 254},  {"NREF", 'N', 5},  {"WC", 'C', 254},   {"SC", 'C', 254},
-    {"ID", 'C', 254},  {"FU", 'C', 254},  {"FX", 'C', 254},  {"Z9", 'N', 6},     {"U1", 'N', 6},
-    {"U2", 'N', 6},    {"GA", 'C', 10},   {"CR", 'C', 80}};
+    {"NR", 'C', 8},   {"TI", 'C', 254}, {"SO", 'C', 154}, {"SE", 'C', 154}, {"LA", 'C', 10},
+    {"DT", 'C', 50},  {"AB", 'M', 10},  {"SN", 'C', 15},  {"PU", 'C', 50},  {"TC", 'N', 6},
+    {"BP", 'C', 10},  {"EP", 'C', 10},  {"PG", 'C', 3},   {"J9", 'C', 40},  {"PY", 'C', 10},
+    {"PD", 'C', 10},  {"VL", 'C', 10},  {"IS", 'C', 5},   {"UT", 'C', 30},  {"PMID", 'C', 10},
+    {"RP", 'C', 254}, {"DE", 'C', 254}, {"NREF", 'N', 5}, {"WC", 'C', 254}, {"SC", 'C', 254},
+    {"ID", 'C', 254}, {"FU", 'C', 254}, {"FX", 'C', 254}, {"Z9", 'N', 6},   {"U1", 'N', 6},
+    {"U2", 'N', 6},   {"GA", 'C', 10},  {"CR", 'C', 80}};
 const std::vector<Column> kCsauColumns = {{"NR", 'C', 8}, {"AFNR", 'N', 6}, {"CSNR", 'N', 6}};
 
 void PutU16(std::string& s, size_t at, int v) {
@@ -86,7 +86,8 @@ std::string RightAlign(std::string_view text, size_t width) {
 
 // One record's bytes: the live mark, then each column; columns not given are
 // spaces (C, M) or `number_default` right-aligned (N; "" for never written).
-std::string Record(const std::vector<Column>& columns, const std::map<std::string, std::string>& values,
+std::string Record(const std::vector<Column>& columns,
+                   const std::map<std::string, std::string>& values,
                    const std::string& number_default = "") {
   std::string s = " ";
   for (const Column& c : columns) {
@@ -268,17 +269,16 @@ TEST_F(ImportStepsTest, TextPassWorkedExample) {
       5);
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 2u);
-  EXPECT_EQ(core[0], Record(kCoreColumns,
-                            {{"NR", "n1"},
-                             {"TI", title},
-                             {"SO", "JOURNAL OF TESTS"},
-                             {"WC", "Physics, Applied"}},
-                            "0"));
+  EXPECT_EQ(
+      core[0],
+      Record(kCoreColumns,
+             {{"NR", "n1"}, {"TI", title}, {"SO", "JOURNAL OF TESTS"}, {"WC", "Physics, Applied"}},
+             "0"));
   EXPECT_EQ(core[1], Record(kCoreColumns, {{"NR", "n2"}}, "0"));
 
   auto row = [](std::string_view nr, std::string_view au, std::string_view aunr) {
-    return Record(kNameListColumns, {{"NR", std::string(nr)}, {"AU", std::string(au)},
-                                     {"AUNR", std::string(aunr)}});
+    return Record(kNameListColumns,
+                  {{"NR", std::string(nr)}, {"AU", std::string(au)}, {"AUNR", std::string(aunr)}});
   };
   // Two AU groups in one document: positions start again at 1.
   EXPECT_EQ(Records(File("au.dbf")),

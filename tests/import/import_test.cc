@@ -55,13 +55,13 @@ TEST(ImportTest, RealExportEndToEnd) {
   // positioned progress messages only.
   std::string screen = "<clear>";
   for (const char* line : kIntroduction) screen += std::string("\r\n") + line;
-  screen += "\r\nAny key >x<clear>Processing. Please wait.Processing. Please wait.<clear>"
-            "Processing. Please wait.";
+  screen +=
+      "\r\nAny key >x<clear>Processing. Please wait.Processing. Please wait.<clear>"
+      "Processing. Please wait.";
   EXPECT_EQ(console.transcript, screen);
-  EXPECT_EQ(console.positioned,
-            (std::vector<std::string>{"12,1:Processing. Please wait.",
-                                      "13,1:Processing. Please wait.",
-                                      "14,1:Processing. Please wait."}));
+  EXPECT_EQ(console.positioned, (std::vector<std::string>{"12,1:Processing. Please wait.",
+                                                          "13,1:Processing. Please wait.",
+                                                          "14,1:Processing. Please wait."}));
   EXPECT_FALSE(store.out().console_echo());
   EXPECT_TRUE(console.alerts.empty());
 
@@ -112,8 +112,8 @@ TEST(ImportTest, AnswerNAtTheMissingInputPromptDoesNothing) {
   ScriptedConsole console("\rN");
   Store store(console, dir.path());
   EXPECT_FALSE(Import(store));
-  EXPECT_EQ(console.positioned, (std::vector<std::string>{"10,10: There is no file data.txt",
-                                                          "11,10: Retry? (Y/N) "}));
+  EXPECT_EQ(console.positioned,
+            (std::vector<std::string>{"10,10: There is no file data.txt", "11,10: Retry? (Y/N) "}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -191,8 +191,7 @@ TEST(ImportTest, QuitAtAFailureNamesTheActiveOperations) {
     FAIL() << "Quit must end the run";
   } catch (const QuitRun& quit) {
     const std::string& text = quit.error_text();
-    EXPECT_EQ(text.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u) << text;
     size_t inner = text.find("Called from NORMALISE(");
     size_t outer = text.find("Called from IMPORT(");
     EXPECT_NE(inner, std::string::npos) << text;

@@ -19,8 +19,8 @@ TEST(NormaliseBytesTest, LongTitleIsBrokenIntoTwoPieces) {
   std::string input = "PT J\r\nAU Smith, J\r\nTI " + title + "\r\nER\r\n\r\nEF\r\n";
   ASSERT_EQ(input.size(), 284u);
 
-  std::string expected = "PT J\r\nAU Smith, J\r\nTI " + title.substr(0, 178) + "|||\r\n" +
-                         "   " + title.substr(178) + "\r\nER\r\n\r\nEF\r\n";
+  std::string expected = "PT J\r\nAU Smith, J\r\nTI " + title.substr(0, 178) + "|||\r\n" + "   " +
+                         title.substr(178) + "\r\nER\r\n\r\nEF\r\n";
   EXPECT_EQ(NormaliseBytes(input), expected);
 }
 
@@ -35,11 +35,16 @@ TEST(NormaliseBytesTest, ChunkEdits) {
   const std::string x100 = Repeat('x', 100);
   const Case cases[] = {
       {"empty input: one line of 100 spaces and the marker", "", Repeat(' ', 100) + "|||\r\n"},
-      {"99-byte line whose CR LF straddles a chunk boundary",
-       "TI " + a96 + "\r\nER\r\n", "TI " + a96 + "|||\r\n   \r\nER\r\n"},
+      {"99-byte line whose CR LF straddles a chunk boundary", "TI " + a96 + "\r\nER\r\n",
+       "TI " + a96 + "|||\r\n   \r\nER\r\n"},
       {"FF FE removed", "\xFF\xFEPT J\r\nER\r\n", "PT J\r\nER\r\n"},
-      {"UTF-8 byte-order mark kept", "\xEF\xBB\xBF" "FN x\r\n", "\xEF\xBB\xBF" "FN x\r\n"},
-      {"size a multiple of 100 adds a line of spaces", [] {
+      {"UTF-8 byte-order mark kept",
+       "\xEF\xBB\xBF"
+       "FN x\r\n",
+       "\xEF\xBB\xBF"
+       "FN x\r\n"},
+      {"size a multiple of 100 adds a line of spaces",
+       [] {
          std::string s;
          for (int i = 0; i < 25; ++i) s += "abc\n";
          return s;
@@ -50,15 +55,12 @@ TEST(NormaliseBytesTest, ChunkEdits) {
          return s + std::string(100, ' ') + "|||\r\n";
        }()},
       {"LF alone becomes CR LF", "PT J\nAU X\n", "PT J\r\nAU X\r\n"},
-      {"CR CR LF stays, CR CR becomes CR", "a\r\r\nb\r\rc\r\r\rd\n",
-       "a\r\r\nb\rc\r\rd\r\n"},
+      {"CR CR LF stays, CR CR becomes CR", "a\r\r\nb\r\rc\r\r\rd\n", "a\r\r\nb\rc\r\rd\r\n"},
       {"last line without line end in a chunk holding LF", "PT J\r\nER  ", "PT J\r\nER"},
-      {"last chunk without LF keeps its filling spaces before the marker",
-       x100 + Repeat('y', 50),
+      {"last chunk without LF keeps its filling spaces before the marker", x100 + Repeat('y', 50),
        x100 + "|||\r\n   " + Repeat('y', 50) + Repeat(' ', 50) + "|||\r\n"},
       {"removed FF keeps the straddling CR as an extra byte",
-       "\xFF" + Repeat('a', 98) + "\r\nER\r\n",
-       Repeat('a', 98) + "\r|||\r\n   \r\nER\r\n"},
+       "\xFF" + Repeat('a', 98) + "\r\nER\r\n", Repeat('a', 98) + "\r|||\r\n   \r\nER\r\n"},
       {"spaces at the end of a chunk stay before the marker",
        "TI " + Repeat('w', 96) + " next words\r\n",
        "TI " + Repeat('w', 96) + " |||\r\n   next words\r\n"},
