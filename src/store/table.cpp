@@ -14,8 +14,8 @@ namespace wosnet {
 
 namespace {
 
-constexpr int64_t kPageBytes = 32 * 1024;  // records per page: this over the record length
-constexpr size_t kPageSlots = 512;         // at most 16 MB of pages per table
+constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
+constexpr size_t kPageSlots = 2048;        // at most 16 MB of pages per table
 constexpr size_t kTailBytes = 4 << 20;     // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
