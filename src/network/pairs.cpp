@@ -3,6 +3,8 @@
 // writes the edge table once at the end, indexed by the pair key.
 #include "network/pairs.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -73,31 +75,47 @@ class Vocabulary {
 };
 
 // The edges in order of first occurrence, found by their two vertices
-// through an open-addressing table.
+// through an open-addressing table. A slot holds the edge's number and a
+// fingerprint of its hash, so that a probe reads an edge only when the
+// fingerprints agree.
 class EdgeCounter {
  public:
-  EdgeCounter() : slots_(1024, 0), mask_(1023) {}
+  EdgeCounter() { Rehash(1024); }
+
+  // Makes room for `more` new edges without rehashing on the way.
+  void Reserve(size_t more) {
+    const size_t needed = edges_.size() + more;
+    if (needed * 2 > slots_.size()) Rehash(std::bit_ceil(needed * 2));
+    if (needed > edges_.capacity()) edges_.reserve(std::max(needed, 2 * edges_.capacity()));
+  }
 
   void Add(uint32_t row, uint32_t col, double weight) {
-    const uint64_t key = (static_cast<uint64_t>(row) << 32) | col;
-    size_t slot = Mix(key) & mask_;
-    while (slots_[slot] != 0) {
-      Edge& edge = edges_[slots_[slot] - 1];
+    const uint64_t hash = Mix(Key(row, col));
+    const uint64_t fingerprint = hash & kFingerprintMask;
+    size_t slot = hash & mask_;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask_) {
+      if ((slots_[slot] & kFingerprintMask) != fingerprint) continue;
+      Edge& edge = edges_[(slots_[slot] & kNumberMask) - 1];
       if (edge.row == row && edge.col == col) {
         edge.val += 1;
         edge.fval += weight;
         return;
       }
-      slot = (slot + 1) & mask_;
     }
     edges_.push_back(Edge{row, col, 1, weight});
-    slots_[slot] = static_cast<uint32_t>(edges_.size());
-    if (edges_.size() * 2 > slots_.size()) Grow();
+    slots_[slot] = fingerprint | edges_.size();
+    if (edges_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
   }
 
   const std::vector<Edge>& edges() const { return edges_; }
 
  private:
+  static constexpr uint64_t kNumberMask = 0xFFFFFFFFULL;  // edge index + 1; 0 marks a free slot
+  static constexpr uint64_t kFingerprintMask = ~kNumberMask;
+
+  static uint64_t Key(uint32_t row, uint32_t col) {
+    return (static_cast<uint64_t>(row) << 32) | col;
+  }
   static uint64_t Mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
@@ -107,20 +125,20 @@ class EdgeCounter {
     return x;
   }
 
-  void Grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    mask_ = slots_.size() - 1;
+  void Rehash(size_t size) {
+    slots_.assign(size, 0);
+    mask_ = size - 1;
     for (size_t i = 0; i < edges_.size(); ++i) {
-      const uint64_t key = (static_cast<uint64_t>(edges_[i].row) << 32) | edges_[i].col;
-      size_t slot = Mix(key) & mask_;
+      const uint64_t hash = Mix(Key(edges_[i].row, edges_[i].col));
+      size_t slot = hash & mask_;
       while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-      slots_[slot] = static_cast<uint32_t>(i + 1);
+      slots_[slot] = (hash & kFingerprintMask) | (i + 1);
     }
   }
 
   std::vector<Edge> edges_;
-  std::vector<uint32_t> slots_;  // edge index + 1; 0 marks a free slot
-  size_t mask_;
+  std::vector<uint64_t> slots_;
+  size_t mask_ = 0;
 };
 
 // Column widths of the edge table for a vocabulary of `vertex_count`.
@@ -158,8 +176,15 @@ void CreateEdgeTable(Store& store, int64_t vertex_count) {
 }
 
 // Every pair (i, j), i before j, of one group, the lower vertex number first.
-void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabulary,
-                double weight, EdgeCounter& counter) {
+void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabulary, double weight,
+                EdgeCounter& counter) {
+  // Room for the new edges: no more than the pairs, nor than the pairs of
+  // the group's distinct vertices.
+  std::vector<uint32_t> distinct = members;
+  std::sort(distinct.begin(), distinct.end());
+  const size_t d =
+      static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  counter.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
   for (size_t i = 0; i < members.size(); ++i) {
     const uint32_t a = members[i];
     for (size_t j = i + 1; j < members.size(); ++j) {
@@ -184,8 +209,8 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
   std::string group_nr;
   std::vector<uint32_t> members;
   auto close_group = [&] {
-    CountGroup(members, vocabulary,
-               PairWeight(equation, static_cast<int64_t>(members.size())), counter);
+    CountGroup(members, vocabulary, PairWeight(equation, static_cast<int64_t>(members.size())),
+               counter);
     members.clear();
   };
   for (store.GoTop(); !store.Eof(); store.Skip()) {

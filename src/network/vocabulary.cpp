@@ -3,6 +3,8 @@
 // ascending order of their texts.
 #include "network/vocabulary.h"
 
+#include <string>
+
 #include "store/value.h"
 
 namespace wosnet {
@@ -58,7 +60,9 @@ void VertexVocabulary(Store& store) {
   int64_t k = 1;
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     store.WriteNumber(varnr, static_cast<double>(k));
-    store.Write(varname, "v" + NumberText(Number::Integer(k)));
+    std::string label = "v";
+    label += NumberText(Number::Integer(k));
+    store.Write(varname, label);
     ++k;
   }
   store.GoTop();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "network/units.h"
@@ -39,6 +39,13 @@ std::string NetFile(const std::vector<std::string>& lines) {
   return bytes + "\r\n\x1a";
 }
 
+// "n" + the document's ordinal.
+std::string DocumentNumber(size_t ordinal) {
+  std::string nr = "n";
+  nr += std::to_string(ordinal);
+  return nr;
+}
+
 std::string Pad(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
@@ -55,7 +62,8 @@ struct Column {
   int width;
   int decimals;
 };
-std::string ExpectedDbf(const std::vector<Column>& columns, const std::vector<std::string>& records) {
+std::string ExpectedDbf(const std::vector<Column>& columns,
+                        const std::vector<std::string>& records) {
   auto put16 = [](std::string& b, int v) {
     b += static_cast<char>(v & 0xFF);
     b += static_cast<char>((v >> 8) & 0xFF);
@@ -115,8 +123,8 @@ class Workspace {
     for (size_t d = 0; d < documents.size(); ++d) {
       for (size_t i = 0; i < documents[d].size(); ++i) {
         const int csnr = static_cast<int>(i < 998 ? i + 1 : i + 2);  // 999 marks a reprint row
-        addresses.push_back({"n" + std::to_string(d + 1), csnr,
-                             "Inst, City, " + documents[d][i], documents[d][i]});
+        addresses.push_back(
+            {DocumentNumber(d + 1), csnr, "Inst, City, " + documents[d][i], documents[d][i]});
       }
     }
     MakeTables(addresses);
@@ -146,23 +154,23 @@ class NetworkTest : public ::testing::Test {
 
 TEST_F(NetworkTest, CountryNetworkMergesUkAndDropsReprintRows) {
   work_.MakeTables({{"n1", 1, "A, London, England", "England"},
-              {"n1", 2, "B, Glasgow, Scotland", "Scotland"},
-              {"n1", 3, "C, Boston, MA 02115 USA", "USA"},
-              {"n1", 999, "D, Berlin, Germany", "Germany"},
-              {"n2", 1, "E, Cardiff, Wales", "Wales"},
-              {"n2", 2, "F, Austin, TX 78712 USA", "USA"}});
+                    {"n1", 2, "B, Glasgow, Scotland", "Scotland"},
+                    {"n1", 3, "C, Boston, MA 02115 USA", "USA"},
+                    {"n1", 999, "D, Berlin, Germany", "Germany"},
+                    {"n2", 1, "E, Cardiff, Wales", "Wales"},
+                    {"n2", 2, "F, Austin, TX 78712 USA", "USA"}});
   work_.Build('C', "3");
-  EXPECT_EQ(work_.File("mtrx.net"),
-            NetFile({"*Vertices   2", "1 \"UK\"", "2 \"USA\"", "*Edges", "1   1   1", "1   2   3"}));
+  EXPECT_EQ(work_.File("mtrx.net"), NetFile({"*Vertices   2", "1 \"UK\"", "2 \"USA\"", "*Edges",
+                                             "1   1   1", "1   2   3"}));
   EXPECT_EQ(work_.File("fmtrx3.net"), NetFile({"*Vertices   2", "1 \"UK\"", "2 \"USA\"", "*Edges",
-                                         "1   1   0.333333", "1   2   1.666667"}));
+                                               "1   1   0.333333", "1   2   1.666667"}));
   // The text of both files also went to the screen.
   EXPECT_NE(work_.console().transcript.find("1   2   1.666667"), std::string::npos);
 }
 
 TEST_F(NetworkTest, CountriesAreNumberedInByteOrderAfterTheUkMerge) {
   work_.MakeCountries({{"USA", "Ukraine", "england", "North Ireland"},
-                 {"Netherlands", "SCOTLAND", "Wales", "Belgium", "Englandshire"}});
+                       {"Netherlands", "SCOTLAND", "Wales", "Belgium", "Englandshire"}});
   work_.Build('C', "1");
   EXPECT_EQ(work_.File("mtrx.net"),
             NetFile({"*Vertices   5", "1 \"Belgium\"", "2 \"Netherlands\"", "3 \"UK\"", "4 \"USA\"",
@@ -187,7 +195,8 @@ TEST_F(NetworkTest, EdgesFollowTheTextOrderOfTheirKeys) {
   std::vector<std::string> lines = {"*Vertices   12"};
   for (int k = 1; k <= 12; ++k) lines.push_back(std::to_string(k) + " \"" + unit(k) + "\"");
   lines.push_back("*Edges");
-  for (const char* edge : {"10   11", "1   10", "1   1", "1   2", "2   10", "2   3", "3   10", "9   12"}) {
+  for (const char* edge :
+       {"10   11", "1   10", "1   1", "1   2", "2   10", "2   3", "3   10", "9   12"}) {
     lines.push_back(std::string(edge) + "   1");
   }
   EXPECT_EQ(work_.File("mtrx.net"), NetFile(lines));
@@ -330,19 +339,17 @@ TEST_F(NetworkTest, InstitutionLevelKeepsEmptyUnitAndNeverMergesUk) {
 // Author units are cut after the second character behind the first comma and
 // lower-cased; names beginning with a part of the UK stay authors.
 TEST_F(NetworkTest, AuthorLevelUnits) {
-  work_.MakeTables({{"n1", 1, "A, B, Wales", "Wales"}},
-                   {{"n1", "Garcia, M"},
-                    {"n1", "Smith, John"},
-                    {"n1", "Wales, J"},
-                    {"n2", "England, M"},
-                    {"n2", "Smith,JA"},
-                    {"n2", "Nocomma Name"}});
+  work_.MakeTables({{"n1", 1, "A, B, Wales", "Wales"}}, {{"n1", "Garcia, M"},
+                                                         {"n1", "Smith, John"},
+                                                         {"n1", "Wales, J"},
+                                                         {"n2", "England, M"},
+                                                         {"n2", "Smith,JA"},
+                                                         {"n2", "Nocomma Name"}});
   work_.Build('A', "3");
   EXPECT_EQ(work_.File("mtrx.net"),
-            NetFile({"*Vertices   6", "1 \"england, m\"", "2 \"garcia, m\"",
-                     "3 \"nocomma name\"", "4 \"smith, j\"", "5 \"smith,ja\"", "6 \"wales, j\"",
-                     "*Edges", "1   3   1", "1   5   1", "2   4   1", "2   6   1", "3   5   1",
-                     "4   6   1"}));
+            NetFile({"*Vertices   6", "1 \"england, m\"", "2 \"garcia, m\"", "3 \"nocomma name\"",
+                     "4 \"smith, j\"", "5 \"smith,ja\"", "6 \"wales, j\"", "*Edges", "1   3   1",
+                     "1   5   1", "2   4   1", "2   6   1", "3   5   1", "4   6   1"}));
 }
 
 // Beyond 99,999 vertices the labels and pair keys get room for every digit,
@@ -355,7 +362,7 @@ TEST_F(NetworkTest, LargeVocabularyWidensLabelsAndKeys) {
     return std::string(text);
   };
   std::vector<Address> addresses;
-  for (int k = 1; k <= kUnits; ++k) addresses.push_back({"n" + std::to_string(k), 1, "", unit(k)});
+  for (int k = 1; k <= kUnits; ++k) addresses.push_back({DocumentNumber(k), 1, "", unit(k)});
   for (auto [nr, a, b] : std::vector<std::tuple<std::string, int, int>>{
            {"p1", 100000, 100001}, {"p2", 100000, 100000}, {"p3", 100001, 1}}) {
     addresses.push_back({nr, 1, "", unit(a)});
@@ -370,7 +377,8 @@ TEST_F(NetworkTest, LargeVocabularyWidensLabelsAndKeys) {
   const std::string edges = ReadDbfMasked(work_.dir() / "edgelist.dbf");
   ASSERT_GT(edges.size(), 32u * 6);
   EXPECT_EQ(edges.substr(10, 2), std::string("\x30\x00", 2));  // record length 48
-  for (auto [i, width] : std::vector<std::pair<int, int>>{{0, 7}, {1, 7}, {2, 15}, {3, 6}, {4, 12}}) {
+  for (auto [i, width] :
+       std::vector<std::pair<int, int>>{{0, 7}, {1, 7}, {2, 15}, {3, 6}, {4, 12}}) {
     EXPECT_EQ(static_cast<unsigned char>(edges[32 + 32 * i + 16]), width) << "column " << i;
   }
 }
