@@ -214,6 +214,52 @@ TEST(ImportTest, OutputThatCannotBeCreatedShowsCreateError) {
   EXPECT_EQ(console.alerts[0].at(1), "(DOS Error 21)");
 }
 
+// Inputs of any bytes and shapes go through without failing; the documents
+// counted are those that begin with a "PT " line.
+TEST(ImportTest, AnyInputGoesThrough) {
+  std::string all_bytes;
+  for (int round = 0; round < 40; ++round) {
+    for (int b = 0; b < 256; ++b) all_bytes.push_back(static_cast<char>((b * 7 + round) & 0xFF));
+  }
+  struct Case {
+    const char* name;
+    std::string input;
+    int documents;  // -1: not counted
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"only a UTF-8 byte-order mark", "\xEF\xBB\xBF", 0},
+      {"only FF FE", "\xFF\xFE", 0},
+      {"no PT line", "FN x\r\nAU Smith\r\nER\r\n", 0},
+      {"CR-only line ends make one line", "FN x\rPT J\rAU X\rER\r", 0},
+      {"LF line ends", "FN x\nPT J\nAU X\nTI A\n   B\nPT J\nEF\n", 2},
+      {"NUL and 0x1A inside lines",
+       std::string("PT J\r\nTI a\0b\x1A"
+                   "c\r\nAB x\x1Ay\r\nEF\r\n",
+                   28),
+       1},
+      {"a line of a megabyte",
+       "PT J\r\nTI " + std::string(1 << 20, 't') + "\r\nAU " + std::string(1 << 19, 'a') + "\r\nEF",
+       1},
+      {"every byte value", all_bytes, -1},
+      {"every byte value after a document", "PT J\r\n" + all_bytes, -1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "data.txt", c.input);
+    ScriptedConsole console;
+    console.alert_answers = {"Default", "Default", "Default"};
+    Store store(console, dir.path());
+    ASSERT_TRUE(Import(store)) << c.name;
+    EXPECT_TRUE(console.alerts.empty()) << c.name;
+    store.Use("core");
+    if (c.documents >= 0) {
+      EXPECT_EQ(store.RecCount(), c.documents) << c.name;
+    }
+    store.FullReset();
+  }
+}
+
 // More than 9,999 lines in one author group: the position no longer fits
 // aunr, and the store's data width alert is shown.
 TEST(ImportTest, AuthorPositionTooWideRaisesDataWidthAlert) {
