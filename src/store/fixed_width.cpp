@@ -67,9 +67,8 @@ class LineImporter {
       if (columns[c].type != 'N') continue;
       char* at = record_.data() + table_.column_offset(static_cast<int>(c));
       bool fits = true;
-      std::string display =
-          NumberDisplay(TextToNumber(std::string_view(at, columns[c].width)), columns[c].width,
-                        columns[c].decimals, &fits);
+      std::string display = NumberDisplay(TextToNumber(std::string_view(at, columns[c].width)),
+                                          columns[c].width, columns[c].decimals, &fits);
       std::memcpy(at, display.data(), columns[c].width);
       if (!fits && too_wide.empty()) too_wide = columns[c].name;
     }
@@ -83,8 +82,8 @@ class LineImporter {
   Store& store_;
   Table& table_;
   size_t width_ = 0;
-  std::string line_;    // the first W bytes of the line
-  size_t length_ = 0;   // the line's whole length so far
+  std::string line_;   // the first W bytes of the line
+  size_t length_ = 0;  // the line's whole length so far
   std::string record_;
 };
 

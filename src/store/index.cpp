@@ -70,8 +70,7 @@ Index::Index(std::string path, KeySpec spec, bool unique)
 std::string Index::KeyOf(const char* record) const {
   const char* at = record + spec_.offset;
   if (spec_.type == 'N') {
-    return NumericKey(TextToNumber(std::string_view(at, spec_.width)), spec_.width,
-                      spec_.decimals);
+    return NumericKey(TextToNumber(std::string_view(at, spec_.width)), spec_.width, spec_.decimals);
   }
   std::string key(at, spec_.width);
   return spec_.upper ? Upper(key) : key;
@@ -142,8 +141,7 @@ Index::Position Index::LowerBound(const std::function<bool(uint32_t)>& less) con
 
 Index::Position Index::PositionOf(int64_t record, bool* exact) const {
   if (cached_record_ == record && !AtEnd(cached_) &&
-      cached_.offset < blocks_[cached_.block].size() &&
-      RecordAtPosition(cached_) == record) {
+      cached_.offset < blocks_[cached_.block].size() && RecordAtPosition(cached_) == record) {
     *exact = true;
     return cached_;
   }
@@ -296,8 +294,7 @@ bool Index::Write(int* os_error) {
   return ok;
 }
 
-std::unique_ptr<Index> Index::Read(const std::string& path,
-                                   const std::vector<ColumnSpec>& columns,
+std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<ColumnSpec>& columns,
                                    const std::vector<int>& offsets, int64_t record_count,
                                    const std::function<const char*(int64_t)>& record_at,
                                    int* os_error) {

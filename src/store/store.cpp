@@ -385,8 +385,6 @@ void Store::ExportSdf(std::string_view name, const std::vector<std::string>& col
   wosnet::ExportSdf(*this, Need("COPY SDF"), name, columns);
 }
 
-void Store::ImportSdf(std::string_view name) {
-  wosnet::ImportSdf(*this, Need("APPEND SDF"), name);
-}
+void Store::ImportSdf(std::string_view name) { wosnet::ImportSdf(*this, Need("APPEND SDF"), name); }
 
 }  // namespace wosnet

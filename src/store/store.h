@@ -58,7 +58,7 @@ class Store {
   bool InUse() const;  // a table is open in the current area
 
   // --- files ----------------------------------------------------------------
-  bool EraseFile(std::string_view name);   // exact name; false when it fails
+  bool EraseFile(std::string_view name);  // exact name; false when it fails
   bool FileExists(std::string_view name) const;
 
   // --- tables ---------------------------------------------------------------
@@ -114,7 +114,10 @@ class Store {
   void DeleteAll(const std::function<bool()>& condition = nullptr);
   void Pack();
   // Delete all records and pack.
-  void Zap() { DeleteAll(); Pack(); }
+  void Zap() {
+    DeleteAll();
+    Pack();
+  }
 
   void GoTop();
   void Skip(int64_t n = 1);

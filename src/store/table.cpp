@@ -15,8 +15,8 @@ namespace wosnet {
 namespace {
 
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
-constexpr size_t kPageSlots = 2048;        // at most 16 MB of pages per table
-constexpr size_t kTailBytes = 4 << 20;     // appended records written in runs of this size
+constexpr size_t kPageSlots = 2048;       // at most 16 MB of pages per table
+constexpr size_t kTailBytes = 4 << 20;    // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
 
@@ -55,8 +55,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int* os_e
     *os_error = platform::LastError();
     return false;
   }
-  bool ok = platform::WriteAt(file, bytes.data(), bytes.size(), 0) ==
-            static_cast<int64_t>(bytes.size());
+  bool ok =
+      platform::WriteAt(file, bytes.data(), bytes.size(), 0) == static_cast<int64_t>(bytes.size());
   if (!ok) *os_error = platform::LastError();
   platform::Close(file);
   return ok;
@@ -582,8 +582,7 @@ void Table::Pack() {
     ++kept;
     if (memo_) {
       for (int c : memo_columns) {
-        kept_memos.push_back(
-            ReadMemo(std::string_view(bytes + offsets_[c], columns_[c].width)));
+        kept_memos.push_back(ReadMemo(std::string_view(bytes + offsets_[c], columns_[c].width)));
       }
     }
     if (kept != r) {
@@ -602,7 +601,8 @@ void Table::Pack() {
     for (int64_t r = 1; r <= kept; ++r) {
       for (int c : memo_columns) {
         std::string reference = WriteMemo(kept_memos[next++]);
-        reference.insert(0, columns_[c].width - std::min<size_t>(reference.size(), columns_[c].width), ' ');
+        reference.insert(
+            0, columns_[c].width - std::min<size_t>(reference.size(), columns_[c].width), ' ');
         std::memcpy(MutableRecordAt(r) + offsets_[c], reference.data(), columns_[c].width);
       }
     }
@@ -638,8 +638,7 @@ bool Table::BuildIndex(const std::string& path, std::string_view key_expression,
 bool Table::OpenIndex(const std::string& path, int* os_error) {
   SyncIndexes();
   auto index = Index::Read(
-      path, columns_, offsets_, record_count_, [this](int64_t r) { return RecordAt(r); },
-      os_error);
+      path, columns_, offsets_, record_count_, [this](int64_t r) { return RecordAt(r); }, os_error);
   if (index == nullptr) return false;
   key_column_[index->spec().column] = true;
   indexes_.push_back(std::move(index));

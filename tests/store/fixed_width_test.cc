@@ -23,14 +23,17 @@ class FixedWidthTest : public ::testing::Test {
  protected:
   std::string Path(std::string_view name) const { return dir_ / name; }
 
-  void TagLineTable() { store_.CreateTable("data", {{"data", 'C', 210, 0}, {"fieldn", 'C', 3, 0}}); }
+  void TagLineTable() {
+    store_.CreateTable("data", {{"data", 'C', 210, 0}, {"fieldn", 'C', 3, 0}});
+  }
 
   // Every record's bytes after the deletion mark, in record order.
   std::vector<std::string> Records() {
     std::vector<std::string> records;
     for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) {
       std::string bytes;
-      for (size_t c = 0; c < store_.Columns().size(); ++c) bytes += store_.ReadRaw(static_cast<int>(c));
+      for (size_t c = 0; c < store_.Columns().size(); ++c)
+        bytes += store_.ReadRaw(static_cast<int>(c));
       records.push_back(bytes);
     }
     return records;
@@ -52,8 +55,7 @@ TEST_F(FixedWidthTest, ExportThroughUniqueIndex) {
   store_.SetUniqueIndexing(false);
   store_.ExportSdf("words", {"country"});
   EXPECT_TRUE(store_.Eof());
-  const std::string expected =
-      Pad("Belgium", 80) + "\r\n" + Pad("France", 80) + "\r\n" + "\x1A";
+  const std::string expected = Pad("Belgium", 80) + "\r\n" + Pad("France", 80) + "\r\n" + "\x1A";
   EXPECT_EQ(ReadFile(Path("words.txt")), expected);
   EXPECT_EQ(expected.size(), 165u);
 
@@ -86,10 +88,15 @@ TEST_F(FixedWidthTest, ImportSplitsAtCrLfPairsOnly) {
        {"PT J", "", "AU Smith"}},
       {"final CR LF and 0x1A add no record", "PT J\r\nER\r\n\x1A", {"PT J", "ER"}},
       {"final CR LF adds no record", "PT J\r\n", {"PT J"}},
-      {"lone LF, lone CR and inner 0x1A are bytes", "a\nb\r\nc\rd\x1A" "e\r\n",
-       {"a\nb", "c\rd\x1A" "e"}},
+      {"lone LF, lone CR and inner 0x1A are bytes",
+       "a\nb\r\nc\rd\x1A"
+       "e\r\n",
+       {"a\nb",
+        "c\rd\x1A"
+        "e"}},
       {"trailing lone CR is a byte", "ab\r", {"ab\r"}},
-      {"long line cut, next starts after its CR LF", long_line + "\r\nnext\r\n",
+      {"long line cut, next starts after its CR LF",
+       long_line + "\r\nnext\r\n",
        {std::string(210, 'x'), "next"}},
       {"empty file", "", {}},
       {"only the mark", "\x1A", {}},
@@ -112,7 +119,8 @@ TEST_F(FixedWidthTest, ImportSplitsAtCrLfPairsOnly) {
 }
 
 TEST_F(FixedWidthTest, ImportCutsLinesIntoColumnsAndConvertsNumbers) {
-  store_.CreateTable("words", {{"word", 'C', 50, 0}, {"varname", 'C', 10, 0}, {"varnr", 'N', 6, 0}});
+  store_.CreateTable("words",
+                     {{"word", 'C', 50, 0}, {"varname", 'C', 10, 0}, {"varnr", 'N', 6, 0}});
   WriteFile(Path("words.txt"), Pad("Belgium", 50) + Pad("v1", 10) + "   12x" + "zzzzzzzzzzzzzz" +
                                    "\r\n" + "short\r\n" + "\x1A");
   store_.ImportSdf("words");

@@ -70,8 +70,8 @@ TEST_F(IndexTest, SeekFollowsThePrefixRule) {
     int64_t record;
   };
   const Case cases[] = {
-      {"Bel", true, 2},        {"Belgium ", true, 2}, {"belgium", true, 3},
-      {"USA", true, 1},        {"Bz", false, 5},      {"", true, 2},
+      {"Bel", true, 2},         {"Belgium ", true, 2}, {"belgium", true, 3},
+      {"USA", true, 1},         {"Bz", false, 5},      {"", true, 2},
       {"Belgium  x", false, 5}, {"A", false, 5},       {"zzz", false, 5},
   };
   for (const Case& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(IndexTest, AppendsAndKeyWritesKeepTheIndexCurrent) {
   std::map<int64_t, std::string> key_of;
   std::mt19937 random(11);
   for (int i = 0; i < 6000; ++i) {
-    std::string key = "v" + std::to_string(random() % 400) + "v" + std::to_string(random() % 9) +
-                      "_";
+    std::string key =
+        "v" + std::to_string(random() % 400) + "v" + std::to_string(random() % 9) + "_";
     key.resize(12, ' ');
     if (store_.Seek(key)) {
       store_.WriteNumber("val", store_.ReadNumber("val") + 1);
@@ -211,9 +211,9 @@ TEST_F(IndexTest, OpenIndexReadsTheFileBack) {
   console_.alert_answers = {"Default"};
   store_.OpenIndex("missing");
   ASSERT_EQ(console_.alerts.size(), 1u);
-  EXPECT_EQ(console_.alerts[0],
-            (std::vector<std::string>{"Error DBFNTX/1003  Open error: missing.ntx",
-                                      "(DOS Error 2)"}));
+  EXPECT_EQ(
+      console_.alerts[0],
+      (std::vector<std::string>{"Error DBFNTX/1003  Open error: missing.ntx", "(DOS Error 2)"}));
 }
 
 TEST_F(IndexTest, PackRebuildsTheIndex) {

@@ -1,12 +1,13 @@
 // Tests of the table files: DBF and DBT bytes, work areas, record reads and
 // writes, memo writes, pack, moves, structure tables, copies and the alerts.
+#include "store/table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
 
 #include "store/store.h"
-#include "store/table.h"
 #include "test_util.h"
 
 namespace wosnet {
@@ -56,9 +57,10 @@ std::string Pad(std::string s, size_t width) {
   return s;
 }
 
-const std::vector<Descriptor> kStructure = {
-    {"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0}, {"FIELD_LEN", 'N', 3, 0},
-    {"FIELD_DEC", 'N', 3, 0}};
+const std::vector<Descriptor> kStructure = {{"FIELD_NAME", 'C', 10, 0},
+                                            {"FIELD_TYPE", 'C', 1, 0},
+                                            {"FIELD_LEN", 'N', 3, 0},
+                                            {"FIELD_DEC", 'N', 3, 0}};
 
 class TableTest : public ::testing::Test {
  protected:
@@ -108,14 +110,13 @@ TEST_F(TableTest, CreateFromStructureTable) {
   store_.CloseAll();
 
   EXPECT_EQ(ReadDbfMasked(Path("words.dbf")),
-            ExpectedDbf({{"WORD", 'C', 50, 0}, {"VARNAME", 'C', 10, 0}, {"VARNR", 'N', 6, 0}},
-                        ""));
+            ExpectedDbf({{"WORD", 'C', 50, 0}, {"VARNAME", 'C', 10, 0}, {"VARNR", 'N', 6, 0}}, ""));
   EXPECT_EQ(ReadFile(Path("words.dbf")).size(), 131u);
   // The structure table holds the three rows as written.
-  EXPECT_EQ(ReadDbfMasked(Path("temp.dbf")),
-            ExpectedDbf(kStructure, Pad(" word", 11) + "c" + " 50" + "   " +
-                                        Pad(" varname", 11) + "c" + " 10" + "   " +
-                                        Pad("   varnr", 11) + "n" + "  6" + "   "));
+  EXPECT_EQ(
+      ReadDbfMasked(Path("temp.dbf")),
+      ExpectedDbf(kStructure, Pad(" word", 11) + "c" + " 50" + "   " + Pad(" varname", 11) + "c" +
+                                  " 10" + "   " + Pad("   varnr", 11) + "n" + "  6" + "   "));
 }
 
 TEST_F(TableTest, MemoColumnWritesAppendBlocks) {
@@ -192,7 +193,8 @@ TEST_F(TableTest, NumericColumnsStoreTheNumberDisplay) {
   console_.alert_answers = {"Default"};
   store_.WriteNumber("aunr", 10000);
   ASSERT_EQ(console_.alerts.size(), 1u);
-  EXPECT_EQ(console_.alerts[0], std::vector<std::string>{"Error DBFNTX/1021  Data width error: AUNR"});
+  EXPECT_EQ(console_.alerts[0],
+            std::vector<std::string>{"Error DBFNTX/1021  Data width error: AUNR"});
   EXPECT_EQ(store_.ReadRaw(1), "****");
   EXPECT_EQ(store_.ReadNumber("aunr"), 0);
   // Quit unwinds.
@@ -246,8 +248,7 @@ TEST_F(TableTest, MovesInRecordOrder) {
   EXPECT_FALSE(store_.Found());
 
   std::string visited;
-  store_.ForEach([&] { visited += store_.Read("a"); },
-                 [&] { return store_.Read("a") != "r2"; });
+  store_.ForEach([&] { visited += store_.Read("a"); }, [&] { return store_.Read("a") != "r2"; });
   EXPECT_EQ(visited, "r1r3");
   EXPECT_TRUE(store_.Eof());
 }
@@ -343,8 +344,8 @@ TEST_F(TableTest, CreatingReplacesTableAndMemoFiles) {
 }
 
 TEST_F(TableTest, CopiesOfStructureAndRecords) {
-  store_.CreateTable("wide", {{"nr", 'C', 8, 0}, {"text", 'C', 300, 0}, {"aunr", 'N', 4, 0},
-                              {"ab", 'M', 10, 0}});
+  store_.CreateTable(
+      "wide", {{"nr", 'C', 8, 0}, {"text", 'C', 300, 0}, {"aunr", 'N', 4, 0}, {"ab", 'M', 10, 0}});
   for (int i = 1; i <= 3; ++i) {
     store_.AppendBlank();
     store_.Write("nr", "n" + std::to_string(i));
@@ -363,9 +364,9 @@ TEST_F(TableTest, CopiesOfStructureAndRecords) {
 
   // C 300 is written as LEN 44, DEC 1 and read back as C 300.
   EXPECT_EQ(ReadDbfMasked(Path("temp.dbf")),
-            ExpectedDbf(kStructure, Pad(" NR", 11) + "C" + "  8" + "  0" + Pad(" TEXT", 11) +
-                                        "C" + " 44" + "  1" + Pad(" AUNR", 11) + "N" + "  4" +
-                                        "  0" + Pad(" AB", 11) + "M" + " 10" + "  0"));
+            ExpectedDbf(kStructure, Pad(" NR", 11) + "C" + "  8" + "  0" + Pad(" TEXT", 11) + "C" +
+                                        " 44" + "  1" + Pad(" AUNR", 11) + "N" + "  4" + "  0" +
+                                        Pad(" AB", 11) + "M" + " 10" + "  0"));
   store_.Select(2);
   store_.CreateFromStructure("again", "temp");
   EXPECT_EQ(store_.Columns()[1].width, 300);
@@ -382,8 +383,8 @@ TEST_F(TableTest, CopiesOfStructureAndRecords) {
            std::to_string(aunr) + Pad("", 9) + std::to_string(memo_block);
   };
   EXPECT_EQ(ReadDbfMasked(Path("copy.dbf")),
-            ExpectedDbf(columns, record(' ', "n3", 1, 1) + record('*', "n2", 2, 2) +
-                                     record(' ', "n1", 3, 3),
+            ExpectedDbf(columns,
+                        record(' ', "n3", 1, 1) + record('*', "n2", 2, 2) + record(' ', "n1", 3, 3),
                         true));
   store_.Use("copy");
   store_.Goto(3);
@@ -410,7 +411,6 @@ TEST_F(TableTest, OpenFailureThenAreaNotInUse) {
   }
   ASSERT_EQ(console_.alerts.size(), 2u);
   EXPECT_EQ(console_.alerts[1][0], "Error DBCMD/2001  Workarea not in use: SKIP");
-
 }
 
 // A console whose alert puts the missing file in place, then answers Retry.
@@ -454,8 +454,8 @@ TEST_F(TableTest, IndependentReaderReadsTableWithMemo) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) {
     GTEST_SKIP() << "python3-dbfread is not installed";
   }
-  store_.CreateTable("core", {{"nr", 'C', 8, 0}, {"py", 'N', 4, 0}, {"tc", 'N', 12, 6},
-                              {"ab", 'M', 10, 0}});
+  store_.CreateTable(
+      "core", {{"nr", 'C', 8, 0}, {"py", 'N', 4, 0}, {"tc", 'N', 12, 6}, {"ab", 'M', 10, 0}});
   store_.AppendBlank();
   store_.Write("nr", "n1");
   store_.WriteNumber("py", 1997);
@@ -475,10 +475,10 @@ TEST_F(TableTest, IndependentReaderReadsTableWithMemo) {
       "print([(r['NR'], r['AB']) for r in t.deleted])\n";
   testing::WriteFile(Path("read.py"), script);
   const std::string out = Path("out.txt");
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + Path("read.py") + " " + Path("core.dbf") + " > " +
-                         out)
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("/usr/bin/python3 " + Path("read.py") + " " + Path("core.dbf") + " > " + out).c_str()),
+      0);
   EXPECT_EQ(ReadFile(out),
             "[('NR', 'C', 8, 0), ('PY', 'N', 4, 0), ('TC', 'N', 12, 6), ('AB', 'M', 10, 0)]\n"
             "[('n1', 1997, 2.5, '" +
