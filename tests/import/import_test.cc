@@ -3,7 +3,10 @@
 #include "import/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -258,6 +261,28 @@ TEST(ImportTest, AnyInputGoesThrough) {
     }
     store.FullReset();
   }
+}
+
+// Normalises under a file size limit of 1000 bytes, as on a full disk, and
+// tells whether the write failure was reported with the OS error.
+bool WriteFailureIsReported(const std::filesystem::path& dir) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  ScriptedConsole console;
+  console.alert_answers = {"Default"};
+  Store store(console, dir);
+  NormaliseInput(store);
+  return console.alerts.size() == 1 &&
+         console.alerts[0].at(0) == "Error SDF/1011  Write error: data2.txt" &&
+         console.alerts[0].at(1) == "(DOS Error 27)";
+}
+
+TEST(ImportTest, FailedWriteShowsWriteError) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", std::string(5000, 'x'));
+  EXPECT_EXIT(std::_Exit(WriteFailureIsReported(dir.path()) ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
 }
 
 // More than 9,999 lines in one author group: the position no longer fits
