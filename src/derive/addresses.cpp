@@ -23,7 +23,7 @@ constexpr int kReprintPosition = 999;
 // The walk over the tag lines with the current document number.
 class AddressWalk {
  public:
-  explicit AddressWalk(Store& store) : store_(store) {
+  explicit AddressWalk(Store& store) : store_(store), linker_(store, kDocumentArea) {
     store_.Select(kTagArea);
     data_column_ = store_.FieldIndex("data");
     tag_column_ = store_.FieldIndex("fieldn");
@@ -40,6 +40,7 @@ class AddressWalk {
     if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return;
     store_.Select(kDocumentArea);
     document_number_ = store_.Read(document_column_);
+    linker_.StartDocument(document_number_);
     NextLine();
     while (!AtEnd()) {
       const std::string_view tag = Tag();
@@ -47,6 +48,7 @@ class AddressWalk {
         store_.Select(kDocumentArea);
         store_.Skip();
         document_number_ = store_.Read(document_column_);
+        linker_.StartDocument(document_number_);
         NextLine();
       } else if (tag == "C1 ") {
         AddressBlock();
@@ -103,7 +105,7 @@ class AddressWalk {
       }
       const size_t bracket = FirstPosition("]", text);
       const std::string author_list = bracket > 0 ? text.substr(0, bracket - 1) : std::string();
-      Csau(store_, author_list, document_number_, position);
+      linker_.Link(author_list, document_number_, position);
       address = TrimLeading(TrimTrailing(Substring(text, static_cast<int64_t>(bracket) + 1)));
     } else {
       if (Contains(kSplitMarker, text)) {
@@ -159,6 +161,7 @@ class AddressWalk {
   }
 
   Store& store_;
+  AuthorLinker linker_;
   int data_column_ = 0;
   int tag_column_ = 0;
   int document_column_ = 0;

@@ -10,6 +10,24 @@
 namespace wosnet {
 namespace {
 
+// True when `stored` without its trailing spaces is exactly `wanted`, which
+// has none.
+bool SameText(std::string_view stored, std::string_view wanted) {
+  if (!stored.starts_with(wanted)) return false;
+  return stored.find_first_not_of(' ', wanted.size()) == std::string_view::npos;
+}
+
+void AppendLink(Store& store, std::string_view document_number, double name_position,
+                int address_position) {
+  const int area = store.selected();
+  store.Select(kLinkArea);
+  store.AppendBlank();
+  store.Write("nr", document_number);
+  store.WriteNumber("afnr", name_position);
+  store.WriteNumber("csnr", address_position);
+  store.Select(area);
+}
+
 // The short form a name takes in the author table: upper-cased and cut after
 // the surname, the ", " and two more characters ('Miller, Anna' gives
 // 'MILLER, AN'); the first three characters of a name without ", ".
@@ -23,31 +41,24 @@ std::string FallbackKey(std::string_view name) {
 // every entry whose name is exactly the key and whose document is this one.
 void LinkEntries(Store& store, std::string_view key, std::string_view document_number,
                  int address_position) {
-  const int area = store.selected();
   const int name_column = store.FieldIndex("au");
   const int nr_column = store.FieldIndex("nr");
   const int position_column = store.FieldIndex("aunr");
   const std::string wanted_name = TrimTrailing(key);
   const std::string wanted_document = TrimTrailing(document_number);
-  while (!store.Eof() && TrimTrailing(store.ReadRaw(name_column)) == wanted_name) {
-    if (TrimTrailing(store.ReadRaw(nr_column)) == wanted_document) {
-      const double name_position = store.ReadNumber(position_column);
-      store.Select(kLinkArea);
-      store.AppendBlank();
-      store.Write("nr", document_number);
-      store.WriteNumber("afnr", name_position);
-      store.WriteNumber("csnr", address_position);
-      store.Select(area);
+  while (!store.Eof() && SameText(store.ReadRaw(name_column), wanted_name)) {
+    if (SameText(store.ReadRaw(nr_column), wanted_document)) {
+      AppendLink(store, document_number, store.ReadNumber(position_column), address_position);
     }
     store.Skip();
   }
 }
 
-}  // namespace
-
-void Csau(Store& store, std::string_view author_list, std::string_view document_number,
-          int address_position) {
-  OperationScope scope(store, "CSAU", __LINE__);
+// Links every name of the author list. With `entries` (the full-name entries
+// of this document, in record order) a name found in the full-name table is
+// linked from them; otherwise from the scan of the index.
+void LinkList(Store& store, std::string_view author_list, std::string_view document_number,
+              int address_position, const std::vector<AuthorLinker::Entry>* entries) {
   const int caller_area = store.selected();
   // Without its "[" and with a closing ";", every name ends with a ";".
   std::string remainder = Substring(author_list, 2) + ";";
@@ -57,7 +68,20 @@ void Csau(Store& store, std::string_view author_list, std::string_view document_
     remainder.erase(0, semicolon);
     store.Select(kFullNameArea);
     if (store.Seek(name)) {
-      LinkEntries(store, name, document_number, address_position);
+      if (entries == nullptr) {
+        LinkEntries(store, name, document_number, address_position);
+        continue;
+      }
+      // The entries with exactly this name follow each other in the index,
+      // in record order, from the one the seek found; the scan links those
+      // of this document.
+      const std::string wanted_name = TrimTrailing(name);
+      if (!SameText(store.ReadRaw(store.FieldIndex("au")), wanted_name)) continue;
+      for (const AuthorLinker::Entry& entry : *entries) {
+        if (entry.name == wanted_name) {
+          AppendLink(store, document_number, entry.position, address_position);
+        }
+      }
       continue;
     }
     const std::string key = FallbackKey(name);
@@ -66,6 +90,89 @@ void Csau(Store& store, std::string_view author_list, std::string_view document_
     LinkEntries(store, key, document_number, address_position);
   }
   store.Select(caller_area);
+}
+
+}  // namespace
+
+void Csau(Store& store, std::string_view author_list, std::string_view document_number,
+          int address_position) {
+  OperationScope scope(store, "CSAU", __LINE__);
+  LinkList(store, author_list, document_number, address_position, nullptr);
+}
+
+AuthorLinker::AuthorLinker(Store& store, int document_area) : store_(store) {
+  const int caller_area = store_.selected();
+  store_.Select(kFullNameArea);
+  name_column_ = store_.FieldIndex("au");
+  nr_column_ = store_.FieldIndex("nr");
+  position_column_ = store_.FieldIndex("aunr");
+  record_count_ = store_.RecCount();
+
+  // The documents are numbered "n1", "n2", ... in core.dbf; af.dbf must hold
+  // the rows of each in one block, the blocks in that order.
+  store_.Select(document_area);
+  const int document_column = store_.FieldIndex("nr");
+  const int64_t document_position = store_.RecNo();
+  in_document_order_ = true;
+  int64_t ordinal = 0;
+  int64_t record = 1;
+  for (store_.GoTop(); !store_.Eof(); store_.Skip()) {
+    const std::string document = TrimTrailing(store_.ReadRaw(document_column));
+    if (!document.starts_with('n') || document.substr(1) != std::to_string(++ordinal)) {
+      in_document_order_ = false;
+      break;
+    }
+    while (record <= record_count_ && SameText(DocumentAt(record), document)) ++record;
+    store_.Select(document_area);
+  }
+  if (record <= record_count_) in_document_order_ = false;
+  store_.Select(document_area);
+  store_.Goto(document_position);
+  store_.Select(caller_area);
+}
+
+std::string_view AuthorLinker::DocumentAt(int64_t record) {
+  store_.Select(kFullNameArea);
+  store_.Goto(record);
+  return store_.ReadRaw(nr_column_);
+}
+
+void AuthorLinker::StartDocument(std::string_view document_number) {
+  if (!in_document_order_) return;
+  const int caller_area = store_.selected();
+  // Pass over the block of the previous document when it was not read.
+  if (started_ && !loaded_) {
+    while (cursor_ <= record_count_ && SameText(DocumentAt(cursor_), document_)) ++cursor_;
+  }
+  started_ = true;
+  loaded_ = false;
+  document_ = TrimTrailing(document_number);
+  entries_.clear();
+  store_.Select(caller_area);
+}
+
+void AuthorLinker::LoadDocument() {
+  while (cursor_ <= record_count_ && SameText(DocumentAt(cursor_), document_)) {
+    entries_.push_back(
+        {TrimTrailing(store_.ReadRaw(name_column_)), store_.ReadNumber(position_column_)});
+    ++cursor_;
+  }
+  loaded_ = true;
+}
+
+void AuthorLinker::Link(std::string_view author_list, std::string_view document_number,
+                        int address_position) {
+  OperationScope scope(store_, "CSAU", __LINE__);
+  if (!in_document_order_ || !started_ || TrimTrailing(document_number) != document_) {
+    LinkList(store_, author_list, document_number, address_position, nullptr);
+    return;
+  }
+  if (!loaded_) {
+    const int caller_area = store_.selected();
+    LoadDocument();
+    store_.Select(caller_area);
+  }
+  LinkList(store_, author_list, document_number, address_position, &entries_);
 }
 
 }  // namespace wosnet

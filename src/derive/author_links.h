@@ -3,7 +3,10 @@
 // (index au8) and, failing that, the author table au.dbf (index au9).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/store.h"
 
@@ -21,5 +24,45 @@ inline constexpr int kAuthorArea = 6;    // au.dbf, ordered by au9 on upper(au)
 // au.dbf; the caller's work area is current again on return.
 void Csau(Store& store, std::string_view author_list, std::string_view document_number,
           int address_position);
+
+// CSAU for a walk that takes the documents in the order of core.dbf. A
+// common full name is shared by many documents, and CSAU's scan passes over
+// the entries of all of them; the linker reads the full-name entries of the
+// current document once instead, in record order, and gives the same rows.
+// It does so when af.dbf holds its rows in one block per document in the
+// order of core.dbf (as the text pass writes it) and otherwise links exactly
+// as Csau.
+class AuthorLinker {
+ public:
+  // Needs core.dbf open in `document_area` (its position is kept) and af.dbf
+  // in kFullNameArea.
+  AuthorLinker(Store& store, int document_area);
+
+  // The walk has moved to this document (the next row of core.dbf).
+  void StartDocument(std::string_view document_number);
+  // As Csau for the current document.
+  void Link(std::string_view author_list, std::string_view document_number, int address_position);
+
+  struct Entry {
+    std::string name;  // trailing spaces removed
+    double position;   // aunr
+  };
+
+ private:
+  std::string_view DocumentAt(int64_t record);
+  void LoadDocument();
+
+  Store& store_;
+  int name_column_ = 0;
+  int nr_column_ = 0;
+  int position_column_ = 0;
+  bool in_document_order_ = false;
+  int64_t record_count_ = 0;
+  int64_t cursor_ = 1;  // the first af.dbf record not yet passed
+  bool started_ = false;
+  bool loaded_ = false;
+  std::string document_;  // current document number, trailing spaces removed
+  std::vector<Entry> entries_;
+};
 
 }  // namespace wosnet

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -271,30 +272,23 @@ TEST_F(AddressPassTest, NoDocumentNoRows) {
   EXPECT_TRUE(Cs().empty());
 }
 
-// CSAU on its own, over the tables the address pass keeps open.
-class CsauTest : public AddressPassTest {
- protected:
-  void Open() {
-    store_.Select(kLinkArea);
-    store_.Use("csau");
-    store_.Select(kFullNameArea);
-    store_.Use("af");
-    store_.BuildIndex("au8", "au");
-    store_.Select(kAuthorArea);
-    store_.Use("au");
-    store_.BuildIndex("au9", "upper(au)");
-    store_.Select(1);
-  }
-};
+// CSAU on its own and through the linker of the address pass, over the
+// tables the address pass keeps open: the same rows either way, also when
+// af.dbf is not in document order and the linker falls back to CSAU.
+enum class LinkMode { kCsau, kLinker, kLinkerUnordered };
 
-TEST_F(CsauTest, LinksNamesOfTheSameDocument) {
-  Names("af", {{"n1", "Miller, Anna", 1},
-               {"n1", "Jones, Peter B.", 2},
-               {"n1", "Wang, Lin", 3},
-               {"n2", "Green, Tom", 1},
-               {"n3", "Miller, Anna", 1},
-               {"n3", "Kim, A", 2},
-               {"n3", "Kim, A", 3}});
+class CsauTest : public AddressPassTest, public ::testing::WithParamInterface<LinkMode> {};
+
+TEST_P(CsauTest, LinksNamesOfTheSameDocument) {
+  Lines({"PT J", "PT J", "PT J", "PT J"});
+  std::vector<Name> full_names = {{"n1", "Miller, Anna", 1}, {"n1", "Jones, Peter B.", 2},
+                                  {"n1", "Wang, Lin", 3},    {"n2", "Green, Tom", 1},
+                                  {"n3", "Miller, Anna", 1}, {"n3", "Kim, A", 2},
+                                  {"n3", "Kim, A", 3}};
+  if (GetParam() == LinkMode::kLinkerUnordered) {
+    std::rotate(full_names.begin(), full_names.begin() + 4, full_names.end());
+  }
+  Names("af", full_names);
   Names("au", {{"n1", "MILLER, AN", 4},
                {"n1", "JONES, PE", 5},
                {"n1", "BRO", 6},
@@ -303,15 +297,24 @@ TEST_F(CsauTest, LinksNamesOfTheSameDocument) {
                {"n1", "WANG, LI", 9},
                {"n2", "GREEN, TO", 2},
                {"n4", "SMITH, J", 1}});
-  Open();
+  store_.Select(2);
+  store_.Use("core");
+  store_.Select(kLinkArea);
+  store_.Use("csau");
+  store_.Select(kFullNameArea);
+  store_.Use("af");
+  store_.BuildIndex("au8", "au");
+  store_.Select(kAuthorArea);
+  store_.Use("au");
+  store_.BuildIndex("au9", "upper(au)");
+  store_.Select(1);
+
   const struct {
     std::string list;
     std::string nr;
     int position;
   } calls[] = {
       {"[Miller, Anna; Jones, Peter B.", "n1      ", 1},  // two rows from af
-      {"[Miller, Anna", "n3      ", 2},                   // the same name in another document
-      {"[Kim, A;  Kim, A", "n3      ", 3},                // leading spaces; duplicates
       {"[Miller, Ann", "n1      ", 4},      // a prefix finds 'Miller, Anna' in af: no row
       {"[Wang, Li", "n1      ", 5},         // found as prefix of 'Wang, Lin': no fallback
       {"[Green, Tom", "n1      ", 6},       // af entry of another document only: no row
@@ -319,30 +322,36 @@ TEST_F(CsauTest, LinksNamesOfTheSameDocument) {
       {"[Jones, Penelope", "n1      ", 8},  // fallback 'JONES, PE'
       {"[Brown", "n1      ", 9},            // fallback 'BRO'
       {"[SMITH, JA", "n1      ", 10},       // upper-case short name only; 'Smith, JA' fails
-      {"[Smith, J", "n4      ", 11},        // fallback 'SMITH, J'
       {"[", "n1      ", 12},                // an empty name links nothing
+      {"[Miller, Anna", "n3      ", 2},     // the same name in another document
+      {"[Kim, A;  Kim, A", "n3      ", 3},  // leading spaces; duplicates
+      {"[Smith, J", "n4      ", 11},        // fallback 'SMITH, J'
   };
-  for (const auto& call : calls) {
-    Csau(store_, call.list, call.nr, call.position);
+  if (GetParam() == LinkMode::kCsau) {
+    for (const auto& call : calls) Csau(store_, call.list, call.nr, call.position);
+  } else {
+    AuthorLinker linker(store_, 2);
     EXPECT_EQ(store_.selected(), 1);
+    for (const char* document : {"n1      ", "n2      ", "n3      ", "n4      "}) {
+      linker.StartDocument(document);
+      for (const auto& call : calls) {
+        if (call.nr == document) linker.Link(call.list, call.nr, call.position);
+      }
+    }
   }
+  EXPECT_EQ(store_.selected(), 1);
   store_.CloseAll();
 
   EXPECT_EQ(Links(), (std::vector<std::string>{
-                         CsauRecord("n1", 1, 1),
-                         CsauRecord("n1", 2, 1),
-                         CsauRecord("n3", 1, 2),
-                         CsauRecord("n3", 2, 3),
-                         CsauRecord("n3", 3, 3),
-                         CsauRecord("n3", 2, 3),
-                         CsauRecord("n3", 3, 3),
-                         CsauRecord("n1", 4, 7),
-                         CsauRecord("n1", 5, 8),
-                         CsauRecord("n1", 6, 9),
-                         CsauRecord("n1", 7, 10),
-                         CsauRecord("n4", 1, 11),
-                     }));
+                         CsauRecord("n1", 1, 1), CsauRecord("n1", 2, 1), CsauRecord("n1", 4, 7),
+                         CsauRecord("n1", 5, 8), CsauRecord("n1", 6, 9), CsauRecord("n1", 7, 10),
+                         CsauRecord("n3", 1, 2), CsauRecord("n3", 2, 3), CsauRecord("n3", 3, 3),
+                         CsauRecord("n3", 2, 3), CsauRecord("n3", 3, 3), CsauRecord("n4", 1, 11)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CsauTest,
+                         ::testing::Values(LinkMode::kCsau, LinkMode::kLinker,
+                                           LinkMode::kLinkerUnordered));
 
 // The import's own steps on a real export, then the address pass.
 TEST(AddressPassExport, RealExport) {
