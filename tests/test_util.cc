@@ -17,7 +17,10 @@ void ScriptedConsole::Write(std::string_view bytes) { transcript += bytes; }
 
 void ScriptedConsole::Form(std::vector<Field>& fields) {
   for (auto& field : fields) {
-    if (keys_.empty()) return;
+    if (keys_.empty()) {
+      input_ended_ = true;
+      return;
+    }
     char key = keys_.front();
     keys_.pop_front();
     if (key == '\x1b') return;
@@ -28,7 +31,10 @@ void ScriptedConsole::Form(std::vector<Field>& fields) {
 }
 
 int ScriptedConsole::WaitKey() {
-  if (keys_.empty()) return -1;
+  if (keys_.empty()) {
+    input_ended_ = true;
+    return -1;
+  }
   unsigned char key = static_cast<unsigned char>(keys_.front());
   keys_.pop_front();
   return key;

@@ -23,6 +23,7 @@ class ScriptedConsole : public Console {
   void Write(std::string_view bytes) override;
   void Form(std::vector<Field>& fields) override;
   int WaitKey() override;
+  bool InputEnded() const override { return input_ended_; }
   size_t Alert(const std::vector<std::string>& lines,
                const std::vector<std::string>& choices) override;
 
@@ -35,6 +36,7 @@ class ScriptedConsole : public Console {
 
  private:
   std::deque<char> keys_;
+  bool input_ended_ = false;
 };
 
 // A fresh empty folder under the system temp folder, removed at destruction.

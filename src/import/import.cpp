@@ -61,6 +61,8 @@ bool AwaitInput(Store& store) {
     console.Form(answer);
     if (answer[0].value == 'n' || answer[0].value == 'N') return false;
     if (store.FileExists("data.txt")) return true;
+    // Piped keys have run out: nobody can answer again, so take it as "N".
+    if (console.InputEnded()) return false;
   }
 }
 

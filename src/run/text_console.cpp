@@ -151,7 +151,10 @@ void TextConsole::FlushRows() {
 
 int TextConsole::ReadKey() {
   const int byte = terminal::ReadByte(in_fd_);
-  if (byte < 0) return kEndOfInput;
+  if (byte < 0) {
+    input_ended_ = true;
+    return kEndOfInput;
+  }
   if (byte == '\r' || byte == '\n') return kEnter;
   if (byte != 0x1b || !terminal_keys_) return byte;
   // A lone Esc, or the start of a cursor-key sequence: ESC [ A or ESC O A.

@@ -30,6 +30,7 @@ class TextConsole : public Console {
   void Write(std::string_view bytes) override;
   void Form(std::vector<Field>& fields) override;
   int WaitKey() override;
+  bool InputEnded() const override { return input_ended_; }
   size_t Alert(const std::vector<std::string>& lines,
                const std::vector<std::string>& choices) override;
   void Progress(int row, int col, std::string_view text) override;
@@ -74,6 +75,7 @@ class TextConsole : public Console {
   bool terminal_keys_;
   bool ansi_;
   bool restored_ = false;
+  bool input_ended_ = false;
   std::string out_;  // bytes not yet written
   std::chrono::steady_clock::time_point last_flush_;
   // Plain screen state.

@@ -38,6 +38,9 @@ class Console {
   // first choice (Quit) is taken.
   virtual size_t Alert(const std::vector<std::string>& lines,
                        const std::vector<std::string>& choices) = 0;
+  // True once a read found the end of piped input: no key will ever come,
+  // so a question asked again could only loop.
+  virtual bool InputEnded() const { return false; }
   // Shows how far a long step is (a terminal only; others ignore it).
   virtual void Progress(int /*row*/, int /*col*/, std::string_view /*text*/) {}
 };

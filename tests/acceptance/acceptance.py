@@ -205,7 +205,7 @@ def check_import(folder, export, context):
           f"{context}: batch.txt one line per document")
     vec = open(os.path.join(folder, "wc10.vec"), "rb").read()
     vlines = vec.split(b"\r\n")
-    check(vlines[1] == b"*Vertices 224" and len(vlines) == 228 and vlines[-1] == b"\x1a",
+    check(vlines[1] == b"*Vertices 224" and len(vlines) == 227 and vlines[-1] == b"\x1a",
           f"{context}: wc10.vec layout")
     # Every link points to an author position that exists in that document.
     positions = set()

@@ -120,6 +120,14 @@ TEST(ImportTest, AnswerNAtTheMissingInputPromptDoesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(ImportTest, PromptEndsWhenPipedKeysRunOut) {
+  TempDir dir;
+  ScriptedConsole console("\rY");  // the intro key, then one "Y"; then no more keys
+  Store store(console, dir.path());
+  EXPECT_FALSE(Import(store));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // A console on which data.txt appears after the second answer.
 class RetryConsole : public ScriptedConsole {
  public:
