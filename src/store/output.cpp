@@ -30,7 +30,8 @@ bool HasExtension(std::string_view name) {
 // printed but not yet written.
 class Output::CaptureFile {
  public:
-  CaptureFile(std::string name, ByteFile file) : name_(std::move(name)), file_(std::move(file)) {
+  CaptureFile(std::string name, ByteFile file, bool end_mark)
+      : name_(std::move(name)), file_(std::move(file)), end_mark_(end_mark) {
     buffer_.reserve(kFlushSize);
   }
 
@@ -41,10 +42,10 @@ class Output::CaptureFile {
     if (buffer_.size() >= kFlushSize) Flush();
   }
 
-  // Writes what is buffered (and the end mark when asked) and closes the
-  // file; returns the OS error number of the first failed write, 0 if none.
-  int Close(bool end_mark) {
-    if (end_mark) buffer_.push_back(kEndOfFileMark);
+  // Writes what is buffered (and the end mark when the file has one) and
+  // closes the file; returns the OS error number of the first failed write.
+  int Close() {
+    if (end_mark_) buffer_.push_back(kEndOfFileMark);
     Flush();
     file_.Close();
     return file_.error();
@@ -58,6 +59,7 @@ class Output::CaptureFile {
 
   std::string name_;
   ByteFile file_;
+  bool end_mark_;
   std::string buffer_;
 };
 
@@ -65,8 +67,8 @@ Output::Output(Store& store) : store_(store) {}
 
 Output::~Output() {
   // The end of the run (or Quit): close like a normal end, with no alert.
-  if (alternate_) alternate_->Close(true);
-  if (printer_) printer_->Close(false);
+  if (alternate_) alternate_->Close();
+  if (printer_) printer_->Close();
 }
 
 void Output::LineOut(std::initializer_list<std::string_view> items) {
@@ -106,14 +108,14 @@ void Output::Emit(std::string_view bytes) {
 // again (Retry) or going on without it (Default) when it cannot be created.
 void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view name,
                          std::string_view extension, bool end_mark, int subcode) {
-  CloseCapture(file, end_mark, subcode);
+  CloseCapture(file, subcode);
   if (name.empty()) return;
   std::string file_name(name);
   if (!HasExtension(file_name)) file_name.append(extension);
   while (true) {
     ByteFile created = ByteFile::Create(store_.PathOf(file_name));
     if (created.is_open()) {
-      file = std::make_unique<CaptureFile>(file_name, std::move(created));
+      file = std::make_unique<CaptureFile>(file_name, std::move(created), end_mark);
       return;
     }
     Failure failure{"TERM",
@@ -130,10 +132,10 @@ void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view na
 // Closes the file of this kind if one is open (the alternate file with its
 // end mark). A write that failed while it was open is reported now; the bytes
 // cannot be written again, so the choices are Quit and Default.
-void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int subcode) {
+void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, int subcode) {
   if (!file) return;
   std::unique_ptr<CaptureFile> closing = std::move(file);
-  const int error = closing->Close(end_mark);
+  const int error = closing->Close();
   if (error == 0) return;
   Failure failure{"TERM",
                   subcode,
@@ -145,8 +147,8 @@ void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int
   store_.Alert(failure);
 }
 
-void Output::OpenAlternate(std::string_view name) {
-  OpenCapture(alternate_, name, ".txt", true, 2013);
+void Output::OpenAlternate(std::string_view name, EndMark end_mark) {
+  OpenCapture(alternate_, name, ".txt", end_mark == EndMark::kWith, 2013);
 }
 
 void Output::OpenPrinter(std::string_view name) {
@@ -156,8 +158,8 @@ void Output::OpenPrinter(std::string_view name) {
 void Output::CloseCaptures() {
   alternate_on_ = false;
   printer_on_ = false;
-  CloseCapture(alternate_, true, 2013);
-  CloseCapture(printer_, false, 2014);
+  CloseCapture(alternate_, 2013);
+  CloseCapture(printer_, 2014);
 }
 
 }  // namespace wosnet

@@ -29,10 +29,16 @@ class Output {
   void SetPrinter(bool on) { printer_on_ = on; }
   bool console_echo() const { return console_echo_; }
 
-  // Closes the open file of this kind (alternate: writing 0x1A first), then
-  // creates the named one (".txt"/".prn" added without extension). An empty
-  // name only closes. A failed creation shows TERM/2013 or TERM/2014.
-  void OpenAlternate(std::string_view name);
+  // Whether an alternate capture file gets the end-of-file byte 0x1A when it
+  // closes. Every alternate file has it, except the Pajek network files:
+  // Pajek readers such as igraph reject a byte after the last line.
+  enum class EndMark { kWith, kWithout };
+
+  // Closes the open file of this kind (alternate: writing 0x1A first when it
+  // has its end mark), then creates the named one (".txt"/".prn" added
+  // without extension). An empty name only closes. A failed creation shows
+  // TERM/2013 or TERM/2014.
+  void OpenAlternate(std::string_view name, EndMark end_mark = EndMark::kWith);
   void OpenPrinter(std::string_view name);
   // Both closed, both switches off (part of the full reset).
   void CloseCaptures();
@@ -44,7 +50,7 @@ class Output {
   // the TERM alerts (2013 alternate, 2014 printer).
   void OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view name,
                    std::string_view extension, bool end_mark, int subcode);
-  void CloseCapture(std::unique_ptr<CaptureFile>& file, bool end_mark, int subcode);
+  void CloseCapture(std::unique_ptr<CaptureFile>& file, int subcode);
 
   Store& store_;
   bool console_echo_ = true;
