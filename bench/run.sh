@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end benchmark: generates a realistic export (100 MB, and 1 GB with
+# End-to-end benchmark: generates a realistic export (10 MB and 100 MB, and 1 GB with
 # BENCH_LARGE=1), runs the whole program at country, institution and author
 # level with piped keys, and prints wall time, peak memory, bytes in and out,
 # and the physical floor measured in the same run: reading the input
 # (cat > /dev/null) plus writing the same number of output bytes with dd.
-# The figure that counts is total / floor.
+# The figure that counts is total / floor. Per-step times (WOSNET_TIMING)
+# follow each level's line.
 set -euo pipefail
 build=${1:-build-bench}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-$root/$build/bench-work}
 mkdir -p "$work"
-sizes=(100000000)
+sizes=(10000000 100000000)
 [ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(1000000000)
 
 for bin in "$build"/*_bench; do
@@ -26,12 +27,13 @@ for size in "${sizes[@]}"; do
   for level in C I A; do
     keys="N${level}3"
     start=$(now)
-    (cd "$dir" && printf '%s' "$keys" | /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
+    (cd "$dir" && printf '%s' "$keys" |
+      WOSNET_TIMING=1 /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
     end=$(now)
     total=$(echo "$end - $start" | bc)
     rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
     out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
-                -printf '%s\n' | awk '{s+=$1} END {print s}')
+                -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
     sync
     start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
     read_t=$(echo "$end - $start" | bc)
@@ -43,5 +45,7 @@ for size in "${sizes[@]}"; do
     ratio=$(echo "scale=2; $total / $floor" | bc)
     printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s peak_rss=%sKB in=%s out=%s\n' \
       "$size" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$rss" "$in_bytes" "$out_bytes"
+    grep -E '^[A-Z0-9]+ [0-9.]+$' "$dir/err.txt" | awk '{printf "  %-14s %7.2fs\n", $1, $2}' || true
+    find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
   done
 done

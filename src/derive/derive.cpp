@@ -7,16 +7,23 @@
 #include "derive/category_profile.h"
 #include "derive/lists.h"
 #include "derive/references.h"
+#include "store/step_timer.h"
 
 namespace wosnet {
 
 void DeriveTables(Store& store) {
+  StepTimer timer;
   AddressPass(store);
+  timer.Lap("ADDRESSES");
   ReferencePass(store);
+  timer.Lap("REFERENCES");
   KeywordLists(store);
+  timer.Lap("KEYWORDLISTS");
   AbstractFile(store);
+  timer.Lap("ABSTRACTFILE");
   store.FullReset();
   Sc09(store);
+  timer.Lap("SC09");
 }
 
 }  // namespace wosnet

@@ -13,6 +13,7 @@
 #include "import/normalise.h"
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
+#include "store/step_timer.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -85,11 +86,17 @@ bool Import(Store& store) {
   store.console().WriteAt(12, 1, kProgress);
   store.out().SetConsoleEcho(false);
 
+  StepTimer timer;
   NormaliseInput(store);
+  timer.Lap("NORMALISE");
   Generate(store);
+  timer.Lap("GENERATE");
   LoadTagLines(store);
+  timer.Lap("LOADTAGS");
   DocumentPass(store);
+  timer.Lap("DOCUMENTS");
   TextPass(store);
+  timer.Lap("TEXTPASS");
   return true;
 }
 

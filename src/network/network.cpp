@@ -6,14 +6,20 @@
 #include "network/pairs.h"
 #include "network/units.h"
 #include "network/vocabulary.h"
+#include "store/step_timer.h"
 
 namespace wosnet {
 
 void BuildNetwork(Store& store, char level, std::string_view equation) {
+  StepTimer timer;
   UnitLists(store, level);
+  timer.Lap("UNITLISTS");
   VertexVocabulary(store);
+  timer.Lap("VOCABULARY");
   PairCounting(store, equation);
+  timer.Lap("PAIRCOUNTING");
   NetworkFiles(store, equation);
+  timer.Lap("NETWORKFILES");
 }
 
 }  // namespace wosnet

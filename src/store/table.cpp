@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
 constexpr size_t kPageSlots = 2048;       // at most 16 MB of pages per table
+constexpr int64_t kReadAheadPages = 16;   // pages one read brings in on a walk in order
 constexpr size_t kTailBytes = 4 << 20;    // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
@@ -332,21 +333,56 @@ int Table::FieldIndex(std::string_view name) const {
 
 // --- the page cache and the append buffer --------------------------------------
 
+Table::Page& Table::SlotOf(int64_t page) const {
+  return pages_[static_cast<size_t>(page) % pages_.size()];
+}
+
 Table::Page& Table::LoadPage(int64_t page) const {
-  Page& slot = pages_[static_cast<size_t>(page) % pages_.size()];
+  Page& slot = SlotOf(page);
   if (slot.number == page) return slot;
-  if (slot.dirty) WritePage(slot);
+  // A walk in record order reads the pages after this one with the same call,
+  // up to the first one already cached (it may hold newer bytes).
+  int64_t run = 1;
+  if (page == last_loaded_page_ + 1) {
+    const int64_t last_page = (file_records_ - 1) / records_per_page_;
+    while (run < kReadAheadPages && page + run <= last_page &&
+           SlotOf(page + run).number != page + run) {
+      ++run;
+    }
+  }
+  std::vector<Page*> victims;
+  for (int64_t i = 0; i < run; ++i) {
+    Page& victim = SlotOf(page + i);
+    if (victim.dirty) victims.push_back(&victim);
+  }
+  WritePages(victims);
+
+  const size_t page_bytes = static_cast<size_t>(records_per_page_) * record_length_;
   const int64_t first = page * records_per_page_;
-  const int64_t count = std::min(records_per_page_, file_records_ - first);
+  const int64_t count = std::min(run * records_per_page_, file_records_ - first);
   const size_t bytes = static_cast<size_t>(count) * record_length_;
-  slot.bytes.resize(static_cast<size_t>(records_per_page_) * record_length_);
-  int64_t got = platform::ReadAt(file_, slot.bytes.data(), bytes,
-                                 header_length_ + static_cast<uint64_t>(first) * record_length_);
-  if (got < static_cast<int64_t>(bytes)) {
-    std::fill(slot.bytes.begin() + std::max<int64_t>(got, 0), slot.bytes.end(), ' ');
+  const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
+  if (run == 1) {
+    slot.bytes.resize(page_bytes);
+    const int64_t got = platform::ReadAt(file_, slot.bytes.data(), bytes, offset);
+    if (got < static_cast<int64_t>(bytes)) {
+      std::fill(slot.bytes.begin() + std::max<int64_t>(got, 0), slot.bytes.end(), ' ');
+    }
+  } else {
+    read_buffer_.resize(static_cast<size_t>(run) * page_bytes);
+    const int64_t got = platform::ReadAt(file_, read_buffer_.data(), bytes, offset);
+    std::fill(read_buffer_.begin() + std::max<int64_t>(got, 0), read_buffer_.end(), ' ');
+    for (int64_t i = 0; i < run; ++i) {
+      Page& target = SlotOf(page + i);
+      target.bytes.assign(read_buffer_.begin() + i * page_bytes,
+                          read_buffer_.begin() + (i + 1) * page_bytes);
+      target.number = page + i;
+      target.dirty = false;
+    }
   }
   slot.number = page;
   slot.dirty = false;
+  last_loaded_page_ = page + run - 1;
   return slot;
 }
 
@@ -360,6 +396,40 @@ void Table::WritePage(Page& page) const {
     const_cast<Table*>(this)->io_error_ = true;
   }
   page.dirty = false;
+}
+
+void Table::WritePages(std::vector<Page*>& pages) const {
+  std::sort(pages.begin(), pages.end(),
+            [](const Page* a, const Page* b) { return a->number < b->number; });
+  // Pages with consecutive numbers lie back to back in the file (only the
+  // last page of the file is short): each such run is one write.
+  size_t begin = 0;
+  while (begin < pages.size()) {
+    size_t end = begin + 1;
+    while (end < pages.size() && pages[end]->number == pages[end - 1]->number + 1) ++end;
+    if (end - begin == 1) {
+      WritePage(*pages[begin]);
+    } else {
+      const int64_t first = pages[begin]->number * records_per_page_;
+      const int64_t count = std::min(static_cast<int64_t>(end - begin) * records_per_page_,
+                                     file_records_ - first);
+      const size_t bytes = static_cast<size_t>(count) * record_length_;
+      const size_t page_bytes = static_cast<size_t>(records_per_page_) * record_length_;
+      write_buffer_.clear();
+      for (size_t i = begin; i < end; ++i) {
+        const size_t n = std::min(page_bytes, bytes - write_buffer_.size());
+        write_buffer_.insert(write_buffer_.end(), pages[i]->bytes.begin(),
+                             pages[i]->bytes.begin() + n);
+        pages[i]->dirty = false;
+      }
+      if (platform::WriteAt(file_, write_buffer_.data(), bytes,
+                            header_length_ + static_cast<uint64_t>(first) * record_length_) !=
+          static_cast<int64_t>(bytes)) {
+        const_cast<Table*>(this)->io_error_ = true;
+      }
+    }
+    begin = end;
+  }
 }
 
 const char* Table::RecordAt(int64_t record) const {
@@ -409,9 +479,11 @@ void Table::FlushTail() {
 }
 
 void Table::FlushRecords() {
+  std::vector<Page*> dirty;
   for (Page& page : pages_) {
-    if (page.dirty) WritePage(page);
+    if (page.dirty) dirty.push_back(&page);
   }
+  WritePages(dirty);
   FlushTail();
   if (memo_) memo_->Flush();
 }

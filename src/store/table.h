@@ -147,8 +147,11 @@ class Table {
 
   const char* RecordAt(int64_t record) const;
   char* MutableRecordAt(int64_t record);
+  Page& SlotOf(int64_t page) const;
   Page& LoadPage(int64_t page) const;
   void WritePage(Page& page) const;
+  // Writes dirty pages back, one write per run of consecutive pages.
+  void WritePages(std::vector<Page*>& pages) const;
   void FlushTail();
   void FlushRecords();
   void RewriteHeader();
@@ -168,6 +171,9 @@ class Table {
 
   int64_t records_per_page_ = 1;
   mutable std::vector<Page> pages_;  // direct-mapped by page number
+  mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
+  mutable std::vector<char> read_buffer_;
+  mutable std::vector<char> write_buffer_;
   std::string tail_;                 // records file_records_ + 1 ... record_count_
   std::string blank_record_;
 
