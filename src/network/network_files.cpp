@@ -47,7 +47,9 @@ void PrintEdges(Store& store, Count count) {
 void PrintNetwork(Store& store, const std::string& file_name, Count count) {
   Output& out = store.out();
   store.EraseFile(file_name);
-  out.OpenAlternate(file_name);
+  // No 0x1A after the last line: Pajek readers (igraph among them) take it
+  // for a stray token and reject the whole file.
+  out.OpenAlternate(file_name, Output::EndMark::kWithout);
   out.SetAlternate(true);
   PrintVertices(store);
   PrintEdges(store, count);

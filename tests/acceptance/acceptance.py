@@ -104,8 +104,8 @@ def run(binary, folder, keys):
 
 def parse_pajek(path):
     raw = open(path, "rb").read()
-    check(raw.endswith(b"\r\n\x1a"), f"{path}: ends with CR LF and 0x1A")
-    lines = raw[:-1].decode("latin-1").split("\r\n")
+    check(raw.endswith(b"\r\n"), f"{path}: ends with CR LF, no end-of-file byte")
+    lines = raw.decode("latin-1").split("\r\n")
     check(lines[-1] == "", f"{path}: last line ends with CR LF")
     lines = lines[:-1]
     m = re.fullmatch(r"\*Vertices   (\d+)", lines[0])
@@ -128,8 +128,6 @@ def parse_pajek(path):
 
 
 def check_with_graph_readers(path, vertices, edges, context):
-    # networkx and igraph read the file as a Pajek network; the 0x1A end mark
-    # is a DOS end-of-file byte that both must tolerate or we must not write.
     g = networkx.read_pajek(path, encoding="latin-1")
     check(g.number_of_nodes() == len(vertices), f"{context}: networkx vertices of {path}")
     check(g.number_of_edges() == len(edges), f"{context}: networkx edges of {path}")

@@ -32,11 +32,12 @@ struct Address {
 // Units of one document group, in order.
 using Document = std::vector<std::string>;
 
-// The lines of a network file as written: CR LF between and after them, then 0x1A.
+// The lines of a network file as written: CR LF between and after them, and
+// nothing after the last line end.
 std::string NetFile(const std::vector<std::string>& lines) {
   std::string bytes;
   for (size_t i = 0; i < lines.size(); ++i) bytes += (i > 0 ? "\r\n" : "") + lines[i];
-  return bytes + "\r\n\x1a";
+  return bytes + "\r\n";
 }
 
 // "n" + the document's ordinal.
@@ -352,6 +353,27 @@ TEST_F(NetworkTest, AuthorLevelUnits) {
                      "1   5   1", "2   4   1", "2   6   1", "3   5   1", "4   6   1"}));
 }
 
+// The cut after the initial keeps a UTF-8 character whole (a broken byte
+// sequence makes network readers such as igraph reject the file); single
+// bytes of other encodings are cut where they stand.
+TEST(AuthorUnitTest, KeepsUtf8InitialsWhole) {
+  struct Case {
+    std::string name, unit;
+  } cases[] = {
+      {"Demir, \xC3\x96zg\xC3\xBCr", "demir, \xC3\x96"},    // two-byte initial
+      {"Li, \xE6\x9D\x8E", "li, \xE6\x9D\x8E"},              // three-byte initial
+      {"M\xFCller, \xC4nne", "m\xFCller, \xC4"},               // Latin-1 bytes: plain cut
+      {"Kim, \xC3(x", "kim, \xC3"},                             // not a UTF-8 sequence
+      {"\xC3\x96ncel, Seda", "\xC3\x96ncel, s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string padded = c.name;
+    padded.resize(80, ' ');
+    EXPECT_EQ(AuthorUnit(padded), c.unit);
+  }
+}
+
 // Beyond 99,999 vertices the labels and pair keys get room for every digit,
 // so labels print whole and distinct pairs stay distinct.
 TEST_F(NetworkTest, LargeVocabularyWidensLabelsAndKeys) {
@@ -373,7 +395,7 @@ TEST_F(NetworkTest, LargeVocabularyWidensLabelsAndKeys) {
   const std::string mtrx = work_.File("mtrx.net");
   EXPECT_TRUE(mtrx.starts_with("*Vertices   100001\r\n1 \"c000001\"\r\n"));
   EXPECT_EQ(mtrx.substr(mtrx.find("\r\n*Edges")),
-            "\r\n*Edges\r\n100000   100000   1\r\n100000   100001   1\r\n1   100001   1\r\n\x1a");
+            "\r\n*Edges\r\n100000   100000   1\r\n100000   100001   1\r\n1   100001   1\r\n");
   const std::string edges = ReadDbfMasked(work_.dir() / "edgelist.dbf");
   ASSERT_GT(edges.size(), 32u * 6);
   EXPECT_EQ(edges.substr(10, 2), std::string("\x30\x00", 2));  // record length 48
