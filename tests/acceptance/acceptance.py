@@ -127,13 +127,19 @@ def parse_pajek(path):
     return vertices, edges
 
 
+# networkx reads about 35,000 edges a second; larger networks are read by
+# igraph alone.
+NETWORKX_MAX_EDGES = 200000
+
+
 def check_with_graph_readers(path, vertices, edges, context):
-    g = networkx.read_pajek(path, encoding="latin-1")
-    check(g.number_of_nodes() == len(vertices), f"{context}: networkx vertices of {path}")
-    check(g.number_of_edges() == len(edges), f"{context}: networkx edges of {path}")
-    total = sum(float(d.get("weight", 1.0)) for _, _, d in g.edges(data=True))
-    check(math.isclose(total, sum(float(e[2]) for e in edges), rel_tol=1e-9, abs_tol=1e-6),
-          f"{context}: networkx weight sum of {path}")
+    if len(edges) <= NETWORKX_MAX_EDGES:
+        g = networkx.read_pajek(path, encoding="latin-1")
+        check(g.number_of_nodes() == len(vertices), f"{context}: networkx vertices of {path}")
+        check(g.number_of_edges() == len(edges), f"{context}: networkx edges of {path}")
+        total = sum(float(d.get("weight", 1.0)) for _, _, d in g.edges(data=True))
+        check(math.isclose(total, sum(float(e[2]) for e in edges), rel_tol=1e-9, abs_tol=1e-6),
+              f"{context}: networkx weight sum of {path}")
     ig = igraph.Graph.Read_Pajek(path)
     check(ig.vcount() == len(vertices), f"{context}: igraph vertices of {path}")
     check(ig.ecount() == len(edges), f"{context}: igraph edges of {path}")
@@ -156,10 +162,33 @@ def groups(rows):
     return sizes
 
 
+def edge_table(folder, context):
+    """The edge table's val and fval per record: through dbfread, or for very
+    large tables from the fixed record layout after dbfread checked the header."""
+    path = os.path.join(folder, "edgelist.dbf")
+    table = dbfread.DBF(path, encoding="latin-1")
+    got = [(f.name, f.type, f.length) for f in table.fields]
+    check(got[3:] == TABLES["edgelist"][3:], f"{context}: columns of edgelist.dbf: {got}")
+    raw = open(path, "rb").read()
+    count = int.from_bytes(raw[4:8], "little")
+    if count <= NETWORKX_MAX_EDGES:
+        return check_schema(folder, "edgelist", context)
+    header = int.from_bytes(raw[8:10], "little")
+    reclen = int.from_bytes(raw[10:12], "little")
+    check(len(raw) == header + count * reclen + 1, f"{context}: size of edgelist.dbf")
+    offset = 1 + sum(f.length for f in table.fields[:3])
+    rows = []
+    for i in range(count):
+        start = header + i * reclen + offset
+        rows.append({"VAL": int(raw[start:start + 6]),
+                     "FVAL": float(raw[start + 6:start + 18])})
+    return rows
+
+
 def check_network(folder, level, eq, context):
     units = check_schema(folder, "cs1", context)
     words = check_schema(folder, "words", context)
-    edgelist = check_schema(folder, "edgelist", context) if len(words) <= 99999 else []
+    edgelist = edge_table(folder, context)
     sizes = groups(units)
     vertices, edges = parse_pajek(os.path.join(folder, "mtrx.net"))
     fvertices, fedges = parse_pajek(os.path.join(folder, f"fmtrx{eq}.net"))
@@ -178,7 +207,8 @@ def check_network(folder, level, eq, context):
         expected = sum((n - 1) / (2 * n) for n in sizes if n > 1)
     else:
         expected = sum(1 for n in sizes if n > 1)
-    check(abs(fsum - expected) <= 1e-6 * max(1, len(fedges)) + 1e-9,
+    # Each edge's sum is rounded once to 6 decimals: at most 0.5e-6 off.
+    check(abs(fsum - expected) <= 0.5e-6 * len(edges) + 1e-9,
           f"{context}: fractional sum {fsum} vs {expected}")
     check(len(fedges) == sum(1 for r in edgelist if r["FVAL"] > 0),
           f"{context}: fractional file lists the edges with fval > 0")
