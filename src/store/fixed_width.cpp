@@ -107,8 +107,14 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   HandleCloser closer(handle);
   std::string buffer;
   uint64_t offset = 0;
+  int write_error = 0;
+  bool write_failed = false;
   auto flush = [&]() {
-    platform::WriteAt(handle, buffer.data(), buffer.size(), offset);
+    if (!write_failed && platform::WriteAt(handle, buffer.data(), buffer.size(), offset) !=
+                             static_cast<int64_t>(buffer.size())) {
+      write_failed = true;
+      write_error = platform::LastError();
+    }
     offset += buffer.size();
     buffer.clear();
   };
@@ -131,6 +137,13 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   }
   if (any_line) buffer += kEndOfFile;
   flush();
+  if (write_failed) {
+    // The lines that failed are gone: Quit, or Default to go on without them.
+    Failure failure = TransferFailure(1011, file, write_error);
+    failure.description = "Write error";
+    failure.can_retry = false;
+    store.Alert(failure);
+  }
 }
 
 void ImportSdf(Store& store, Table& table, std::string_view name) {

@@ -25,14 +25,14 @@ const std::vector<ColumnSpec>& StructureColumns() {
 }
 
 Failure FileFailure(int subcode, std::string description, std::string file, int os_error,
-                    bool can_default) {
+                    bool can_default, bool can_retry = true) {
   Failure failure;
   failure.subsystem = "DBFNTX";
   failure.subcode = subcode;
   failure.description = std::move(description);
   failure.name = std::move(file);
   failure.os_error = os_error;
-  failure.can_retry = true;
+  failure.can_retry = can_retry;
   failure.can_default = can_default;
   return failure;
 }
@@ -61,7 +61,13 @@ ColumnSpec StoredColumn(const ColumnSpec& given) {
 Store::Store(Console& console, std::filesystem::path dir)
     : console_(console), dir_(std::move(dir)), output_(std::make_unique<Output>(*this)) {}
 
-Store::~Store() { CloseAll(); }
+Store::~Store() {
+  // A failed write can no longer be reported to anyone here.
+  try {
+    CloseAll();
+  } catch (const QuitRun&) {
+  }
+}
 
 std::string Store::PathOf(std::string_view name) const { return (dir_ / name).string(); }
 
@@ -151,10 +157,25 @@ void Store::Use(std::string_view name) {
   areas_[current_] = OpenTable(name);
 }
 
-void Store::CloseArea() { areas_[current_].reset(); }
+void Store::CloseArea() { CloseTable(areas_[current_]); }
 
 void Store::CloseAll() {
-  for (auto& area : areas_) area.reset();
+  for (auto& area : areas_) CloseTable(area);
+}
+
+// The area is empty before the alert shows, so that a Quit leaves nothing
+// half closed. The bytes that failed cannot be written again: Quit or Default.
+void Store::CloseTable(std::unique_ptr<Table>& area) {
+  if (area == nullptr) return;
+  std::unique_ptr<Table> closing = std::move(area);
+  closing->Close();
+  if (closing->write_failed_path().empty()) return;
+  const std::string file =
+      std::filesystem::path(closing->write_failed_path()).filename().string();
+  const int os_error = closing->write_error();
+  closing.reset();
+  Alert(FileFailure(1011, "Write error", file, os_error, /*can_default=*/true,
+                    /*can_retry=*/false));
 }
 
 void Store::CreateTable(std::string_view name, const std::vector<ColumnSpec>& columns) {

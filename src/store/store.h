@@ -158,6 +158,9 @@ class Store {
   int Column(const char* operation, std::string_view name) const;
   // Opens a table with the DBFNTX/1001 alert; nullptr after Default.
   std::unique_ptr<Table> OpenTable(std::string_view name);
+  // Closes the area's table; a write to its files that failed while it was
+  // open shows DBFNTX/1011 "Write error" with the file name (Quit, Default).
+  void CloseTable(std::unique_ptr<Table>& area);
   // Creates the table (and memo) files with the DBFNTX/1004 and 1005 alerts;
   // false after Default.
   bool CreateFiles(std::string_view name, const std::vector<ColumnSpec>& columns);

@@ -141,6 +141,7 @@ class Table::Memo {
     }
     auto memo = std::unique_ptr<Memo>(new Memo());
     memo->file_ = file;
+    memo->path_ = path;
     int64_t size = platform::Size(file);
     memo->file_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
     char first[4] = {0, 0, 0, 0};
@@ -158,7 +159,7 @@ class Table::Memo {
     bytes += kEndOfFile;
     if (offset < file_size_) {
       Flush();
-      platform::WriteAt(file_, bytes.data(), bytes.size(), offset);
+      Put(bytes.data(), bytes.size(), offset);
       file_size_ = std::max<uint64_t>(file_size_, offset + bytes.size());
     } else {
       const size_t at = offset - file_size_;
@@ -200,8 +201,8 @@ class Table::Memo {
   void Reset() {
     tail_.clear();
     std::string header = MemoHeader(1);
-    platform::WriteAt(file_, header.data(), header.size(), 0);
-    platform::Truncate(file_, header.size());
+    Put(header.data(), header.size(), 0);
+    if (!platform::Truncate(file_, header.size()) && error_ == 0) error_ = platform::LastError();
     file_size_ = header.size();
     next_free_ = 1;
     header_dirty_ = false;
@@ -210,14 +211,14 @@ class Table::Memo {
   void Flush() {
     if (file_ == platform::kNoHandle) return;
     if (!tail_.empty()) {
-      platform::WriteAt(file_, tail_.data(), tail_.size(), file_size_);
+      Put(tail_.data(), tail_.size(), file_size_);
       file_size_ += tail_.size();
       tail_.clear();
     }
     if (header_dirty_) {
       char first[4];
       PutU32(first, next_free_);
-      platform::WriteAt(file_, first, 4, 0);
+      Put(first, 4, 0);
       header_dirty_ = false;
     }
   }
@@ -225,12 +226,28 @@ class Table::Memo {
   void Close() {
     if (file_ == platform::kNoHandle) return;
     Flush();
-    platform::Close(file_);
+    if (!platform::Close(file_) && error_ == 0) error_ = platform::LastError();
     file_ = platform::kNoHandle;
   }
 
+  const std::string& path() const { return path_; }
+  // The OS error number of the first failed write; 0 when none failed.
+  int error() const { return error_; }
+  bool failed() const { return failed_; }
+
  private:
   Memo() = default;
+
+  void Put(const char* bytes, size_t n, uint64_t offset) {
+    if (platform::WriteAt(file_, bytes, n, offset) != static_cast<int64_t>(n) && !failed_) {
+      failed_ = true;
+      error_ = platform::LastError();
+    }
+  }
+
+  std::string path_;
+  bool failed_ = false;
+  int error_ = 0;
   platform::Handle file_ = platform::kNoHandle;
   uint32_t next_free_ = 1;
   uint64_t file_size_ = 0;
@@ -313,14 +330,23 @@ void Table::Close() {
   SyncIndexes();
   FlushRecords();
   if (count_changed_) RewriteHeader();
-  int os_error = 0;
   for (auto& index : indexes_) {
-    if (index->changed()) index->Write(&os_error);
+    int os_error = 0;
+    if (index->changed() && !index->Write(&os_error)) NoteWriteError(index->path(), os_error);
   }
   indexes_.clear();
-  if (memo_) memo_->Close();
-  platform::Close(file_);
+  if (memo_) {
+    memo_->Close();
+    if (memo_->failed()) NoteWriteError(memo_->path(), memo_->error());
+  }
+  if (!platform::Close(file_)) NoteWriteError(path_, platform::LastError());
   file_ = platform::kNoHandle;
+}
+
+void Table::NoteWriteError(const std::string& path, int os_error) const {
+  if (!write_failed_path_.empty()) return;
+  write_failed_path_ = path;
+  write_error_ = os_error;
 }
 
 int Table::FieldIndex(std::string_view name) const {
@@ -393,7 +419,7 @@ void Table::WritePage(Page& page) const {
   if (platform::WriteAt(file_, page.bytes.data(), bytes,
                         header_length_ + static_cast<uint64_t>(first) * record_length_) !=
       static_cast<int64_t>(bytes)) {
-    const_cast<Table*>(this)->io_error_ = true;
+    NoteWriteError(path_, platform::LastError());
   }
   page.dirty = false;
 }
@@ -425,7 +451,7 @@ void Table::WritePages(std::vector<Page*>& pages) const {
       if (platform::WriteAt(file_, write_buffer_.data(), bytes,
                             header_length_ + static_cast<uint64_t>(first) * record_length_) !=
           static_cast<int64_t>(bytes)) {
-        const_cast<Table*>(this)->io_error_ = true;
+        NoteWriteError(path_, platform::LastError());
       }
     }
     begin = end;
@@ -458,7 +484,7 @@ void Table::FlushTail() {
   if (platform::WriteAt(file_, tail_.data(), tail_.size(),
                         header_length_ + static_cast<uint64_t>(before) * record_length_) !=
       static_cast<int64_t>(tail_.size())) {
-    io_error_ = true;
+    NoteWriteError(path_, platform::LastError());
   }
   file_records_ += static_cast<int64_t>(tail_.size()) / record_length_;
   tail_.clear();
@@ -499,7 +525,7 @@ void Table::RewriteHeader() {
   char eof = kEndOfFile;
   if (platform::WriteAt(file_, header_.data(), kDbfHeaderBytes, 0) != kDbfHeaderBytes ||
       platform::WriteAt(file_, &eof, 1, end) != 1 || !platform::Truncate(file_, end + 1)) {
-    io_error_ = true;
+    NoteWriteError(path_, platform::LastError());
   }
   count_changed_ = false;
 }
@@ -720,9 +746,9 @@ bool Table::OpenIndex(const std::string& path, int* os_error) {
 
 void Table::CloseIndexes() {
   SyncIndexes();
-  int os_error = 0;
   for (auto& index : indexes_) {
-    if (index->changed()) index->Write(&os_error);
+    int os_error = 0;
+    if (index->changed() && !index->Write(&os_error)) NoteWriteError(index->path(), os_error);
   }
   indexes_.clear();
   key_column_.assign(columns_.size(), false);

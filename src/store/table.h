@@ -135,6 +135,13 @@ class Table {
   // moves, seeks and the close do this themselves.
   void SyncIndexes();
 
+  // The first write to the table's files (table, memo, index) that failed
+  // since the table was opened: the file's path and the OS error number. The
+  // path is empty while every write went through; the store reports it when
+  // the table closes.
+  const std::string& write_failed_path() const { return write_failed_path_; }
+  int write_error() const { return write_error_; }
+
  private:
   Table() = default;
 
@@ -156,6 +163,8 @@ class Table {
   void FlushRecords();
   void RewriteHeader();
   void KeyColumnWritten(int column);
+  // Keeps the first failed write (path and the last OS error number).
+  void NoteWriteError(const std::string& path, int os_error) const;
 
   std::string path_;
   platform::Handle file_ = platform::kNoHandle;
@@ -167,7 +176,8 @@ class Table {
   int64_t record_count_ = 0;
   int64_t file_records_ = 0;  // records in the file; the rest are in tail_
   bool count_changed_ = false;
-  bool io_error_ = false;
+  mutable std::string write_failed_path_;
+  mutable int write_error_ = 0;
 
   int64_t records_per_page_ = 1;
   mutable std::vector<Page> pages_;  // direct-mapped by page number
