@@ -1,0 +1,192 @@
+// The two fuzz targets as plain functions: the input normaliser on any bytes,
+// and a whole run (import, derived tables, the three network levels) on any
+// data.txt. The libFuzzer entries and the corpus replay test both call them.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "derive/derive.h"
+#include "import/import.h"
+#include "import/normalise.h"
+#include "network/network.h"
+#include "store/alert.h"
+#include "store/console.h"
+#include "store/store.h"
+
+namespace wosnet::fuzz {
+
+// Stops the process with a message: the fuzzer keeps the input as a finding,
+// the replay test sees the death.
+[[noreturn]] inline void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz property broken: %s\n", what);
+  std::abort();
+}
+
+// The normaliser's chunk steps written out one by one on a string, slowly and
+// literally: remove 0xFF then 0xFE, cut a 100th-byte CR, LF to CR LF, CR CR to
+// CR, a marker after a chunk without LF, trailing spaces trimmed at the end.
+inline std::string ModelNormalise(std::string_view input) {
+  std::string out;
+  size_t position = 0;
+  for (;;) {
+    const size_t n = std::min<size_t>(kChunkSize, input.size() - position);
+    std::string buffer(kChunkSize, ' ');
+    buffer.replace(0, n, input.substr(position, n));
+    position += n;
+    buffer.erase(std::remove(buffer.begin(), buffer.end(), '\xFF'), buffer.end());
+    buffer.erase(std::remove(buffer.begin(), buffer.end(), '\xFE'), buffer.end());
+    if (buffer.size() == kChunkSize && buffer.back() == '\r') buffer.pop_back();
+    std::string crlf;
+    for (char c : buffer) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    std::string merged;
+    for (size_t i = 0; i < crlf.size(); ++i) {
+      merged += crlf[i];
+      if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\r') ++i;
+    }
+    if (merged.find('\n') == std::string::npos) merged += "|||\r\n   ";
+    if (n < kChunkSize) {
+      const size_t keep = merged.find_last_not_of(' ');
+      out += merged.substr(0, keep == std::string::npos ? 0 : keep + 1);
+      return out;
+    }
+    out += merged;
+  }
+}
+
+// `needle` is a subsequence of `hay`, and what `hay` has beyond it is only
+// bytes of the break ("|", LF, space).
+inline bool KeptInOrder(std::string_view needle, std::string_view hay) {
+  size_t i = 0;
+  for (char c : hay) {
+    if (i < needle.size() && needle[i] == c) {
+      ++i;
+    } else if (c != '|' && c != '\n' && c != ' ') {
+      return false;
+    }
+  }
+  return i == needle.size();
+}
+
+// Checks the normaliser on any bytes:
+// - every line of the output holds at most 202 bytes before its CR LF;
+// - the input's bytes other than 0xFF, 0xFE and CR (and the trailing spaces
+//   the end may trim) appear in the output in order, and the output adds only
+//   the bytes of breaks;
+// - the output equals the step-by-step model;
+// - the streaming normaliser fed in uneven pieces gives the same bytes.
+inline void CheckNormalise(std::string_view input) {
+  const std::string out = NormaliseBytes(input);
+
+  size_t start = 0;
+  while (start <= out.size()) {
+    size_t end = out.find("\r\n", start);
+    const size_t line_end = end == std::string::npos ? out.size() : end;
+    if (line_end - start > 202) Fail("line longer than 202 bytes");
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+
+  auto strip = [](std::string_view bytes, bool drop_marks) {
+    std::string kept;
+    for (char c : bytes) {
+      if (c == '\r' || (drop_marks && (c == '\xFF' || c == '\xFE'))) continue;
+      kept += c;
+    }
+    return kept;
+  };
+  std::string kept = strip(input, true);
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  if (!KeptInOrder(kept, strip(out, false))) Fail("input bytes lost or reordered");
+
+  if (out != ModelNormalise(input)) Fail("differs from the step-by-step model");
+
+  std::string streamed;
+  Normaliser normaliser(streamed);
+  size_t at = 0;
+  size_t piece = 1;
+  while (at < input.size()) {
+    const size_t n = std::min(piece, input.size() - at);
+    normaliser.Feed(input.substr(at, n));
+    at += n;
+    piece = piece * 7 % 263 + 1;  // uneven piece sizes, 1 to 263 bytes
+  }
+  normaliser.Finish();
+  if (streamed != out) Fail("streaming differs from the whole-input result");
+}
+
+// A console with no keys: waits return at once, forms keep their values,
+// every alert takes its first choice (Quit).
+class NoKeysConsole : public Console {
+ public:
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view) override {}
+  void Write(std::string_view) override {}
+  void Form(std::vector<Field>&) override {}
+  int WaitKey() override { return -1; }
+  size_t Alert(const std::vector<std::string>&, const std::vector<std::string>&) override {
+    return 0;
+  }
+  bool InputEnded() const override { return true; }
+};
+
+// A scratch folder of this process, made once and emptied for every input.
+inline const std::filesystem::path& ScratchFolder() {
+  static const std::filesystem::path folder = [] {
+    std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    std::filesystem::path path = base / ("wosnet-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchFolder(), ignored);
+    });
+    return path;
+  }();
+  return folder;
+}
+
+// Runs the import, the derived tables and the network at author,
+// institution and country level on `input` as data.txt. A Quit at an alert
+// (a number too wide for its column, say) ends the run as QuitRun, which is
+// an allowed outcome; a crash or a sanitizer report is not.
+inline void RunWholeImport(std::string_view input) {
+  const std::filesystem::path& folder = ScratchFolder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  {
+    std::ofstream data(folder / "data.txt", std::ios::binary);
+    data.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  // The first byte picks the equation, so that all three get their turn.
+  const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
+  NoKeysConsole console;
+  Store store(console, folder);
+  try {
+    if (Import(store)) DeriveTables(store);
+    for (char level : {'A', 'I', 'C'}) {
+      BuildNetwork(store, level, equation);
+      store.FullReset();
+    }
+  } catch (const QuitRun&) {
+    try {
+      store.FullReset();
+    } catch (const QuitRun&) {
+    }
+  }
+}
+
+}  // namespace wosnet::fuzz
