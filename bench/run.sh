@@ -33,7 +33,7 @@ for size in "${sizes[@]}"; do
     total=$(echo "$end - $start" | bc)
     rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
     out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
-                -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
+                -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
     sync
     start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
     read_t=$(echo "$end - $start" | bc)

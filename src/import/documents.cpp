@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/progress.h"
 #include "store/store.h"
 #include "store/value.h"
 
@@ -70,12 +71,15 @@ void DocumentPass(Store& store) {
   store.Skip();
 
   std::array<std::string, kCapturedCount> values;
+  // The percentage of data.dbf walked, after the tag-line step's message.
+  ProgressMeter progress(store.console(), 13, 26, store.RecCount());
   // 5. Document loop.
   while (!store.Eof()) {
     for (std::string& value : values) value.assign(1, ' ');
 
     // 6. Line loop: the last line of each captured tag wins.
     for (; !store.Eof(); store.Skip()) {
+      progress.Update(store.RecNo());
       std::string_view tag = store.ReadRaw(fieldn);
       if (tag == kDocumentTag) break;
       for (size_t i = 0; i < kCapturedCount; ++i) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "store/progress.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -28,7 +29,9 @@ void LoadTagLines(Store& store) {
   const int data = store.FieldIndex("data");
   const int fieldn = store.FieldIndex("fieldn");
   std::string line;
+  ProgressMeter progress(store.console(), 13, 26, store.RecCount());  // after the message
   for (store.GoTop(); !store.Eof(); store.Skip()) {
+    progress.Update(store.RecNo());
     line.assign(store.ReadRaw(data));
     store.Write(fieldn, std::string_view(line).substr(0, 3));
     store.Write(data, std::string_view(line).substr(3));

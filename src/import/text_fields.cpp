@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/progress.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -16,6 +17,7 @@ constexpr std::string_view kDocumentTag = "PT ";
 constexpr std::string_view kContinuation = "   ";
 constexpr std::string_view kSplitMarker = "|||";
 constexpr size_t kNrWidth = 8;
+constexpr int kProgressColumn = 26;  // after "Processing. Please wait."
 constexpr size_t kNameWidth = 80;
 
 // Work areas of the pass.
@@ -160,8 +162,11 @@ void TextPass(Store& store) {
     } while (!store.Eof() && store.ReadRaw(fieldn) == kContinuation);
   };
 
-  // 4. Main loop over the lines of data.dbf.
+  // 4. Main loop over the lines of data.dbf; the percentage follows the
+  // message on a terminal.
+  ProgressMeter progress(store.console(), 14, kProgressColumn, store.RecCount());
   while (!store.Eof()) {
+    progress.Update(store.RecNo());
     std::string_view tag = store.ReadRaw(fieldn);
     if (tag == kDocumentTag) {
       store.Select(kCoreArea);
