@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/progress.h"
 #include "store/value.h"
 
 namespace wosnet {
@@ -213,7 +214,10 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
                counter);
     members.clear();
   };
+  // A percentage after "The computer is operating on the files." (row 2).
+  ProgressMeter progress(store.console(), 2, 47, store.RecCount());
   for (store.GoTop(); !store.Eof(); store.Skip()) {
+    progress.Update(store.RecNo());
     const std::string_view record_nr = store.ReadRaw(nr);
     if (members.empty() || record_nr != group_nr) {
       if (!members.empty()) close_group();
