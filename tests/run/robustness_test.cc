@@ -1,0 +1,356 @@
+// The built program against hostile inputs, file-system faults and an
+// interrupted run: every failure ends with its error alert and status 1,
+// never with a silent success, and a run after an interrupted one starts
+// from nothing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+#include "store/store.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+using testing::ReadDbfMasked;
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::SourcePath;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in `dir` with `keys` piped on stdin; with a file size
+// limit (bytes, 0 for none) the child ignores SIGXFSZ so that a write past the
+// limit fails with EFBIG, as on a full disk.
+Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
+                  rlim_t file_size_limit = 0) {
+  TempDir logs;
+  WriteFile(logs / "keys", keys);
+  const std::string keys_path = logs / "keys";
+  const std::string out_path = logs / "out";
+  const std::string err_path = logs / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    if (file_size_limit != 0) {
+      rlimit limit{file_size_limit, file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int in = open(keys_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadFile(out_path);
+  outcome.err = ReadFile(err_path);
+  return outcome;
+}
+
+// The record count in a DBF header.
+uint32_t RecordCount(const std::filesystem::path& dbf) {
+  const std::string bytes = ReadFile(dbf);
+  if (bytes.size() < 8) return 0;
+  uint32_t count = 0;
+  for (int i = 7; i >= 4; --i) count = count * 256 + static_cast<unsigned char>(bytes[i]);
+  return count;
+}
+
+size_t LongestLine(const std::string& text) {
+  size_t longest = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", start);
+    longest = std::max(longest, (end == std::string::npos ? text.size() : end) - start);
+    if (end == std::string::npos) return longest;
+    start = end + 2;
+  }
+}
+
+// `input` with `insert` placed behind the tag of every tagged line.
+std::string EveryField(const std::string& input, const std::string& insert) {
+  std::string out;
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = input.find('\n', start);
+    end = end == std::string::npos ? input.size() : end + 1;
+    std::string line = input.substr(start, end - start);
+    if (line.size() > 3 && line[2] == ' ' && line[0] != ' ') line.insert(3, insert);
+    out += line;
+    start = end;
+  }
+  return out;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Hostile inputs run to a normal end: no alert, status 0, the documents
+// counted are those that begin with a "PT " line, and the network files are
+// written.
+TEST(RobustnessTest, HostileInputsEndNormally) {
+  const std::string izsle = ReadFile(SourcePath("tests/data/izsle-1.txt"));
+  std::string only_pt;
+  for (int i = 0; i < 500; ++i) only_pt += "PT J\r\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    uint32_t documents;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"a 50 MB line without a line end", "PT J\r\nTI " + std::string(50 << 20, 't'), 1, "NA3"},
+      // A CR alone does not end a line: the whole input is the one "PT " line,
+      // and no line follows it to make a document.
+      {"only CR line ends", "PT J\rAU Smith, J\r   Doe, K\rC1 Univ A, Paris, France.\rER\rEF\r", 0,
+       "NC3"},
+      {"NUL and 0x1A in every field", EveryField(izsle, std::string("\0\x1A", 2)), 10, "NA3"},
+      {"NUL and 0x1A in every field, country level", EveryField(izsle, std::string("\x1A\0", 2)),
+       10, "NC1"},
+      {"tags in lower case", Lower(izsle), 0, "NI2"},
+      {"only PT lines", only_pt, 500, "NA3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "data.txt", c.input);
+    const Outcome outcome = RunBinary(dir.path(), c.keys);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out.find("Error "), std::string::npos);
+    EXPECT_EQ(RecordCount(dir.path() / "core.dbf"), c.documents);
+    EXPECT_LE(LongestLine(ReadFile(dir.path() / "data2.txt")), 202u);
+    const std::string fractional = std::string("fmtrx") + c.keys[2] + ".net";
+    for (const std::string& name : {std::string("mtrx.net"), fractional}) {
+      EXPECT_EQ(ReadFile(dir.path() / name).rfind("*Vertices", 0), 0u) << name;
+    }
+  }
+}
+
+// A document with 12,000 authors: positions past 9,999 do not fit `aunr`.
+std::string ManyAuthors() {
+  std::string input = "PT J\r\nAU A0\r\n";
+  for (int i = 1; i < 12000; ++i) input += "   A" + std::to_string(i) + "\r\n";
+  input += "C1 Univ X, Paris, France.\r\nER\r\nPT J\r\nAU A1\r\n   B\r\nER\r\nEF\r\n";
+  return input;
+}
+
+TEST(RobustnessTest, TooManyAuthorsQuitsWithPipedKeys) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ManyAuthors());
+  const Outcome outcome = RunBinary(dir.path(), "NA3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1021  Data width error: AUNR\r\nCalled from ", 0),
+            0u)
+      << outcome.err;
+  EXPECT_NE(outcome.out.find("[Q]uit  [D]efault Quit"), std::string::npos) << outcome.out;
+}
+
+TEST(RobustnessTest, TooManyAuthorsGoesOnAfterDefault) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ManyAuthors());
+  // Country level: at author level the 72 million pairs of the one document
+  // would be counted.
+  ScriptedConsole console("NC3");
+  console.alert_answers.assign(20000, "Default");
+  Store store(console, dir.path());
+  EXPECT_EQ(RunProgram(store), 0);
+  ASSERT_GE(console.alerts.size(), 2000u);
+  for (const auto& alert : console.alerts) {
+    ASSERT_EQ(alert.at(0), "Error DBFNTX/1021  Data width error: AUNR");
+  }
+  EXPECT_EQ(RecordCount(dir.path() / "au.dbf"), 12002u);
+  EXPECT_EQ(ReadFile(dir.path() / "mtrx.net"), "*Vertices   1\r\n1 \"France\"\r\n*Edges\r\n");
+}
+
+// --- file-system faults -------------------------------------------------------
+
+// A write past the file size limit (as on a full disk) shows the write error
+// with the table's name when the table closes; the piped run quits with 1.
+TEST(RobustnessTest, FailedTableWriteQuitsWithWriteError) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/bibliometrix-1.txt"), dir.path() / "data.txt");
+  const Outcome outcome = RunBinary(dir.path(), "NC3", 60000);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1011  Write error: data.dbf (DOS Error 27)", 0), 0u)
+      << outcome.err;
+  EXPECT_NE(outcome.out.find("[Q]uit  [D]efault Quit"), std::string::npos) << outcome.out;
+}
+
+// A small tmpfs of its own under a temporary folder; only root can mount one,
+// so tests that need it skip otherwise.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& options) {
+    std::filesystem::create_directory(dir_ / "disk");
+    mounted_ = mount("tmpfs", path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::filesystem::path path() const { return dir_.path() / "disk"; }
+  bool MakeReadOnly() {
+    return mount(nullptr, path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST(RobustnessTest, FullDiskQuitsWithWriteError) {
+  SmallDisk disk("size=128k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::copy_file(SourcePath("tests/data/bibliometrix-1.txt"), disk.path() / "data.txt");
+  const Outcome outcome = RunBinary(disk.path(), "NC3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1011  Write error: data.dbf (DOS Error 28)", 0), 0u)
+      << outcome.err;
+}
+
+TEST(RobustnessTest, ReadOnlyFolderQuitsWithCreateError) {
+  SmallDisk disk("size=1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::copy_file(SourcePath("tests/data/izsle-1.txt"), disk.path() / "data.txt");
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const Outcome outcome = RunBinary(disk.path(), "NC3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError BASE/2006  Create error: temp.mem (DOS Error 30)", 0), 0u)
+      << outcome.err;
+}
+
+TEST(RobustnessTest, DataTxtThatIsAFolderQuitsWithOpenError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "data.txt");
+  const Outcome outcome = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
+      << outcome.err;
+}
+
+// --- interruption -------------------------------------------------------------
+
+// Reads what the program writes to the terminal until `text` appears, the
+// program ends or nothing comes for `timeout_ms`; true when it appeared.
+bool WaitForText(int master, const std::string& text, std::string& seen,
+                 int timeout_ms = 60000) {
+  char buffer[4096];
+  while (seen.find(text) == std::string::npos) {
+    pollfd request{master, POLLIN, 0};
+    if (poll(&request, 1, timeout_ms) <= 0) return false;
+    const ssize_t n = read(master, buffer, sizeof(buffer));
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Every output of a run: the file names and their bytes (DBF dates masked).
+std::vector<std::pair<std::string, std::string>> Outputs(const std::filesystem::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const bool dbf = entry.path().extension() == ".dbf";
+    files.emplace_back(name, dbf ? ReadDbfMasked(entry.path()) : ReadFile(entry.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
+  TempDir dir;
+  const std::string input = ReadFile(SourcePath("tests/data/kthwos-1.txt"));
+  WriteFile(dir / "data.txt", input + input + input);
+
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  ASSERT_TRUE(WaitForText(master, "(Eq. 3; default)", seen)) << seen;
+  ASSERT_EQ(write(master, "NC3", 3), 3);
+  ASSERT_TRUE(WaitForText(master, "Any key >", seen)) << seen;
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode while the program runs";
+  ASSERT_EQ(write(master, " ", 1), 1);
+  ASSERT_TRUE(WaitForText(master, "Processing. Please wait.", seen)) << seen;
+  ASSERT_EQ(write(master, "\x03", 1), 1);  // Ctrl-C as the terminal sends it
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  WaitForText(master, "\x04never", seen, 500);  // what is left to read
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  close(master);
+  close(slave);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_NE(seen.rfind("\x1b[?25h"), std::string::npos) << "cursor shown again";
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net")) << "interrupted before the network";
+
+  // The run after the interrupted one gives the bytes of a clean run.
+  const Outcome again = RunBinary(dir.path(), "NC3");
+  ASSERT_EQ(again.status, 0) << again.err;
+  TempDir clean;
+  WriteFile(clean / "data.txt", input + input + input);
+  ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
+  const auto expected = Outputs(clean.path());
+  const auto got = Outputs(dir.path());
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].first, expected[i].first);
+    EXPECT_TRUE(got[i].second == expected[i].second) << got[i].first << " differs";
+  }
+}
+
+}  // namespace
+}  // namespace wosnet
