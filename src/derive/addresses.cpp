@@ -7,28 +7,23 @@
 #include <vector>
 
 #include "derive/author_links.h"
+#include "derive/tag_line_walk.h"
 #include "store/value.h"
 
 namespace wosnet {
 namespace {
 
-constexpr int kTagArea = 1;       // data.dbf
-constexpr int kDocumentArea = 2;  // core.dbf
-constexpr int kAddressArea = 3;   // cs.dbf
+constexpr int kTagArea = TagLineWalk::kTagArea;
+constexpr int kDocumentArea = TagLineWalk::kDocumentArea;
+constexpr int kAddressArea = 3;  // cs.dbf
 
 constexpr std::string_view kSplitMarker = "|||";
-constexpr std::string_view kContinuationTag = "   ";
 constexpr int kReprintPosition = 999;
 
 // The walk over the tag lines with the current document number.
 class AddressWalk {
  public:
-  explicit AddressWalk(Store& store) : store_(store), linker_(store, kDocumentArea) {
-    store_.Select(kTagArea);
-    data_column_ = store_.FieldIndex("data");
-    tag_column_ = store_.FieldIndex("fieldn");
-    store_.Select(kDocumentArea);
-    document_column_ = store_.FieldIndex("nr");
+  explicit AddressWalk(Store& store) : store_(store), walk_(store), linker_(store, kDocumentArea) {
     store_.Select(kAddressArea);
     nr_column_ = store_.FieldIndex("nr");
     position_column_ = store_.FieldIndex("csnr");
@@ -36,82 +31,58 @@ class AddressWalk {
   }
 
   void Run() {
-    store_.Select(kTagArea);
-    if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return;
-    store_.Select(kDocumentArea);
-    document_number_ = store_.Read(document_column_);
-    linker_.StartDocument(document_number_);
-    NextLine();
-    while (!AtEnd()) {
-      const std::string_view tag = Tag();
+    if (!walk_.Start()) return;
+    linker_.StartDocument(walk_.document_number());
+    while (!walk_.AtEnd()) {
+      const std::string_view tag = walk_.Tag();
       if (tag == "PT ") {
-        store_.Select(kDocumentArea);
-        store_.Skip();
-        document_number_ = store_.Read(document_column_);
-        linker_.StartDocument(document_number_);
-        NextLine();
+        walk_.NextDocument();
+        linker_.StartDocument(walk_.document_number());
       } else if (tag == "C1 ") {
         AddressBlock();
       } else if (tag == "RP ") {
         ReprintBlock();
       } else {
-        NextLine();
+        walk_.NextLine();
       }
     }
   }
 
  private:
-  bool AtEnd() {
-    store_.Select(kTagArea);
-    return store_.Eof();
-  }
-  std::string_view Tag() {
-    store_.Select(kTagArea);
-    return store_.ReadRaw(tag_column_);
-  }
-  std::string_view Data() {
-    store_.Select(kTagArea);
-    return store_.ReadRaw(data_column_);
-  }
-  void NextLine() {
-    store_.Select(kTagArea);
-    store_.Skip();
-  }
-  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
-
   // The C1 line and the continuation lines after it, positions 1, 2, ...
   void AddressBlock() {
     int position = 1;
     AddressLine(position);
-    while (AtContinuationLine()) AddressLine(++position);
+    while (walk_.AtContinuationLine()) AddressLine(++position);
   }
 
   // One address line; the walk ends on the line after it, or on a tagged line
   // that came after a split marker and was left for the walk.
   void AddressLine(int position) {
-    std::string text = TrimTrailing(Data());
+    std::string text = TrimTrailing(walk_.Data());
     bool moved = false;
     std::string address;
     if (Contains("[", text)) {
       if (Contains(kSplitMarker, text)) {
-        NextLine();
+        walk_.NextLine();
         moved = true;
-        while (AtContinuationLine() && Contains(kSplitMarker, Data())) {
-          text += TrimTrailing(Data());
-          NextLine();
+        while (walk_.AtContinuationLine() && Contains(kSplitMarker, walk_.Data())) {
+          text += TrimTrailing(walk_.Data());
+          walk_.NextLine();
         }
-        if (AtContinuationLine() && !Contains("[", Data())) text += TrimTrailing(Data());
+        if (walk_.AtContinuationLine() && !Contains("[", walk_.Data()))
+          text += TrimTrailing(walk_.Data());
         text = ReplaceAll(text, kSplitMarker, "");
       }
       const size_t bracket = FirstPosition("]", text);
       const std::string author_list = bracket > 0 ? text.substr(0, bracket - 1) : std::string();
-      linker_.Link(author_list, document_number_, position);
+      linker_.Link(author_list, walk_.document_number(), position);
       address = TrimLeading(TrimTrailing(Substring(text, static_cast<int64_t>(bracket) + 1)));
     } else {
       if (Contains(kSplitMarker, text)) {
-        NextLine();
+        walk_.NextLine();
         moved = true;
-        if (AtContinuationLine()) text += TrimTrailing(Data());
+        if (walk_.AtContinuationLine()) text += TrimTrailing(walk_.Data());
         text = ReplaceAll(text, kSplitMarker, "");
       }
       address = std::move(text);
@@ -120,21 +91,21 @@ class AddressWalk {
     store_.AppendBlank();
     store_.Write(address_column_, TrimLeading(address));
     store_.WriteNumber(position_column_, position);
-    store_.Write(nr_column_, document_number_);
+    store_.Write(nr_column_, walk_.document_number());
     // A continuation line the walk stopped on belongs to this address; a
     // tagged line was not joined and is processed by its own tag.
-    if (!moved || AtContinuationLine()) NextLine();
+    if (!moved || walk_.AtContinuationLine()) walk_.NextLine();
   }
 
   // The RP line and its continuation lines: one reprint row, when its text
   // is left after the reprint author and a repeated country are dropped.
   void ReprintBlock() {
-    std::string text = TrimTrailing(Data());
-    NextLine();
-    while (!AtEnd() && Tag().substr(0, 2) == "  ") {
+    std::string text = TrimTrailing(walk_.Data());
+    walk_.NextLine();
+    while (!walk_.AtEnd() && walk_.Tag().substr(0, 2) == "  ") {
       if (!text.ends_with(kSplitMarker)) text += ' ';
-      text += TrimTrailing(Data());
-      NextLine();
+      text += TrimTrailing(walk_.Data());
+      walk_.NextLine();
     }
     text = ReplaceAll(text, kSplitMarker, "");
     const size_t parenthesis = FirstPosition(")", text);
@@ -145,7 +116,7 @@ class AddressWalk {
       store_.AppendBlank();
       store_.Write(address_column_, text);
       store_.WriteNumber(position_column_, kReprintPosition);
-      store_.Write(nr_column_, document_number_);
+      store_.Write(nr_column_, walk_.document_number());
     }
   }
 
@@ -161,14 +132,11 @@ class AddressWalk {
   }
 
   Store& store_;
+  TagLineWalk walk_;
   AuthorLinker linker_;
-  int data_column_ = 0;
-  int tag_column_ = 0;
-  int document_column_ = 0;
   int nr_column_ = 0;
   int position_column_ = 0;
   int address_column_ = 0;
-  std::string document_number_;
 };
 
 // Every row gets the text after the last comma of its address as country;

@@ -5,17 +5,17 @@
 
 #include <string>
 
+#include "derive/tag_line_walk.h"
 #include "store/value.h"
 
 namespace wosnet {
 namespace {
 
-constexpr int kTagArea = 1;        // data.dbf
-constexpr int kDocumentArea = 2;   // core.dbf
+constexpr int kTagArea = TagLineWalk::kTagArea;
+constexpr int kDocumentArea = TagLineWalk::kDocumentArea;
 constexpr int kReferenceArea = 3;  // cr.dbf
 
 constexpr std::string_view kSplitMarker = "|||";
-constexpr std::string_view kContinuationTag = "   ";
 constexpr std::string_view kDoiSeparator = ", DOI";
 constexpr int64_t kTextWidth = 90;
 constexpr int64_t kJournalWidth = 40;
@@ -57,12 +57,7 @@ std::string JournalPart(std::string_view text) {
 // The walk over the tag lines with the current document number.
 class ReferenceWalk {
  public:
-  explicit ReferenceWalk(Store& store) : store_(store) {
-    store_.Select(kTagArea);
-    data_column_ = store_.FieldIndex("data");
-    tag_column_ = store_.FieldIndex("fieldn");
-    store_.Select(kDocumentArea);
-    document_column_ = store_.FieldIndex("nr");
+  explicit ReferenceWalk(Store& store) : store_(store), walk_(store) {
     store_.Select(kReferenceArea);
     nr_column_ = store_.FieldIndex("nr");
     text_column_ = store_.FieldIndex("cr");
@@ -71,52 +66,27 @@ class ReferenceWalk {
   }
 
   void Run() {
-    store_.Select(kTagArea);
-    if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return;
-    store_.Select(kDocumentArea);
-    document_number_ = store_.Read(document_column_);
-    NextLine();
-    while (!AtEnd()) {
-      const std::string_view tag = Tag();
+    if (!walk_.Start()) return;
+    while (!walk_.AtEnd()) {
+      const std::string_view tag = walk_.Tag();
       if (tag == "PT ") {
-        store_.Select(kDocumentArea);
-        store_.Skip();
-        document_number_ = store_.Read(document_column_);
-        NextLine();
+        walk_.NextDocument();
       } else if (tag == "CR ") {
         ReferenceBlock();
       } else {
-        NextLine();
+        walk_.NextLine();
       }
     }
   }
 
  private:
-  bool AtEnd() {
-    store_.Select(kTagArea);
-    return store_.Eof();
-  }
-  std::string_view Tag() {
-    store_.Select(kTagArea);
-    return store_.ReadRaw(tag_column_);
-  }
-  std::string_view Data() {
-    store_.Select(kTagArea);
-    return store_.ReadRaw(data_column_);
-  }
-  void NextLine() {
-    store_.Select(kTagArea);
-    store_.Skip();
-  }
-  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
-
   // Appends the next line, trimmed, when it is a continuation line, and ends
   // on it; any other line is left for the walk.
   bool JoinNextLine(std::string& text, std::string_view separator) {
-    NextLine();
-    if (AtContinuationLine()) {
+    walk_.NextLine();
+    if (walk_.AtContinuationLine()) {
       text += separator;
-      text += TrimLeading(TrimTrailing(Data()));
+      text += TrimLeading(TrimTrailing(walk_.Data()));
       return true;
     }
     store_.Skip(-1);
@@ -126,16 +96,16 @@ class ReferenceWalk {
   // The CR line and the continuation lines after it, one reference each.
   void ReferenceBlock() {
     ReferenceLine();
-    NextLine();
-    while (AtContinuationLine()) {
+    walk_.NextLine();
+    while (walk_.AtContinuationLine()) {
       ReferenceLine();
-      NextLine();
+      walk_.NextLine();
     }
   }
 
   // One reference line; the walk ends on the last line it used.
   void ReferenceLine() {
-    std::string text = TrimTrailing(Data());
+    std::string text = TrimTrailing(walk_.Data());
     if (Contains(kSplitMarker, text)) {
       JoinNextLine(text, "");
       text = ReplaceAll(text, kSplitMarker, "");
@@ -155,19 +125,16 @@ class ReferenceWalk {
     store_.AppendBlank();
     store_.Write(text_column_, Substring(text, 1, kTextWidth));
     store_.Write(journal_column_, Substring(journal, 1, kJournalWidth));
-    store_.Write(nr_column_, document_number_);
+    store_.Write(nr_column_, walk_.document_number());
     store_.Write(doi_column_, Substring(doi, 1, kTextWidth));
   }
 
   Store& store_;
-  int data_column_ = 0;
-  int tag_column_ = 0;
-  int document_column_ = 0;
+  TagLineWalk walk_;
   int nr_column_ = 0;
   int text_column_ = 0;
   int journal_column_ = 0;
   int doi_column_ = 0;
-  std::string document_number_;
 };
 
 // Cuts the journal part where three spaces begin, and takes the cited author

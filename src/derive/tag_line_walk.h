@@ -1,0 +1,76 @@
+// The walk over the tag lines of data.dbf (work area 1) in step with the
+// document table core.dbf (work area 2), as the address and reference passes
+// make it: the current line, its tag and text, and the current document number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/store.h"
+
+namespace wosnet {
+
+class TagLineWalk {
+ public:
+  static constexpr int kTagArea = 1;       // data.dbf
+  static constexpr int kDocumentArea = 2;  // core.dbf
+  static constexpr std::string_view kContinuationTag = "   ";
+
+  // Both tables must be open in their areas.
+  explicit TagLineWalk(Store& store) : store_(store) {
+    store_.Select(kTagArea);
+    data_column_ = store_.FieldIndex("data");
+    tag_column_ = store_.FieldIndex("fieldn");
+    store_.Select(kDocumentArea);
+    document_column_ = store_.FieldIndex("nr");
+  }
+
+  // Goes to the line after the first "PT " line and takes the number of the
+  // first document; false when there is no "PT " line.
+  bool Start() {
+    store_.Select(kTagArea);
+    if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return false;
+    store_.Select(kDocumentArea);
+    document_number_ = store_.Read(document_column_);
+    NextLine();
+    return true;
+  }
+
+  // On a "PT " line: the next document's number, and the line after it.
+  void NextDocument() {
+    store_.Select(kDocumentArea);
+    store_.Skip();
+    document_number_ = store_.Read(document_column_);
+    NextLine();
+  }
+
+  bool AtEnd() {
+    store_.Select(kTagArea);
+    return store_.Eof();
+  }
+  std::string_view Tag() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(tag_column_);
+  }
+  std::string_view Data() {
+    store_.Select(kTagArea);
+    return store_.ReadRaw(data_column_);
+  }
+  void NextLine() {
+    store_.Select(kTagArea);
+    store_.Skip();
+  }
+  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
+
+  // The current document's number, eight characters as read from core.dbf.
+  const std::string& document_number() const { return document_number_; }
+
+ private:
+  Store& store_;
+  int data_column_ = 0;
+  int tag_column_ = 0;
+  int document_column_ = 0;
+  std::string document_number_;
+};
+
+}  // namespace wosnet
