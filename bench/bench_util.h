@@ -1,0 +1,79 @@
+// Shared pieces of the micro-benchmarks: a console that shows nothing, a
+// wall clock, a scratch folder removed at the end, and the size scale read
+// from BENCH_SCALE.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/console.h"
+
+namespace wosnet::bench {
+
+// A console with no screen and no keys: every alert takes its first choice.
+class NullConsole : public Console {
+ public:
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view) override {}
+  void Write(std::string_view) override {}
+  void Form(std::vector<Field>&) override {}
+  int WaitKey() override { return -1; }
+  size_t Alert(const std::vector<std::string>& lines, const std::vector<std::string>&) override {
+    for (const std::string& line : lines) std::fprintf(stderr, "alert: %s\n", line.c_str());
+    return 0;
+  }
+  bool InputEnded() const override { return true; }
+};
+
+// Seconds since the stopwatch was made or last restarted.
+class Stopwatch {
+ public:
+  Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+  void Restart() { start_ = std::chrono::steady_clock::now(); }
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// A fresh folder under $BENCH_DIR (or /tmp), removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view name) {
+    const char* base = std::getenv("BENCH_DIR");
+    path_ = std::filesystem::path(base != nullptr && *base != '\0' ? base : "/tmp") /
+            (std::string(name) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A count scaled by BENCH_SCALE (default 1; e.g. 0.1 for a tenth), at least 1.
+inline int64_t Scaled(int64_t count) {
+  const char* text = std::getenv("BENCH_SCALE");
+  const double scale = text != nullptr && *text != '\0' ? std::atof(text) : 1.0;
+  const double scaled = static_cast<double>(count) * (scale > 0 ? scale : 1.0);
+  return scaled < 1 ? 1 : static_cast<int64_t>(scaled);
+}
+
+}  // namespace wosnet::bench
