@@ -121,15 +121,15 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   bool any_line = false;
   for (table.GoTop(); !table.Eof(); table.Skip(1)) {
     for (int field : fields) {
-      const ColumnSpec& spec = table.columns()[field];
+      const ColumnSpec& column_spec = table.columns()[field];
       std::string_view raw = table.RawColumn(field);
-      if (spec.type != 'N') {
+      if (column_spec.type != 'N') {
         buffer += raw;
         continue;
       }
       bool fits = true;
-      buffer += NumberDisplay(TextToNumber(raw), spec.width, spec.decimals, &fits);
-      if (!fits) store.Alert(DataWidthFailure(spec.name));
+      buffer += NumberDisplay(TextToNumber(raw), column_spec.width, column_spec.decimals, &fits);
+      if (!fits) store.Alert(DataWidthFailure(column_spec.name));
     }
     buffer += "\r\n";
     any_line = true;

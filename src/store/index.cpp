@@ -34,7 +34,7 @@ std::string NumericKey(double value, int width, int decimals) {
 }  // namespace
 
 bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpec>& columns,
-                        const std::vector<int>& offsets, KeySpec* spec) {
+                        const std::vector<int>& offsets, KeySpec* key_spec) {
   std::string text = Lower(TrimTrailing(TrimLeading(expression)));
   bool upper = false;
   if (text.size() > 7 && text.compare(0, 6, "upper(") == 0 && text.back() == ')') {
@@ -46,44 +46,45 @@ bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpe
     if (columns[i].name != name) continue;
     const ColumnSpec& column = columns[i];
     if (column.type == 'M') return false;
-    spec->expression = std::string(expression);
-    spec->column = static_cast<int>(i);
-    spec->offset = offsets[i];
-    spec->upper = upper;
+    key_spec->expression = std::string(expression);
+    key_spec->column = static_cast<int>(i);
+    key_spec->offset = offsets[i];
+    key_spec->upper = upper;
     if (column.type == 'N' && !upper) {
-      spec->type = 'N';
-      spec->width = column.width;
-      spec->decimals = column.decimals;
+      key_spec->type = 'N';
+      key_spec->width = column.width;
+      key_spec->decimals = column.decimals;
     } else {
-      spec->type = 'C';
-      spec->width = std::min(column.width, kMaxKeyWidth);
-      spec->decimals = 0;
+      key_spec->type = 'C';
+      key_spec->width = std::min(column.width, kMaxKeyWidth);
+      key_spec->decimals = 0;
     }
     return true;
   }
   return false;
 }
 
-Index::Index(std::string path, KeySpec spec, bool unique)
-    : path_(std::move(path)), spec_(std::move(spec)), unique_(unique) {}
+Index::Index(std::string path, KeySpec key_spec, bool unique)
+    : path_(std::move(path)), key_spec_(std::move(key_spec)), unique_(unique) {}
 
 std::string Index::KeyOf(const char* record) const {
-  const char* at = record + spec_.offset;
-  if (spec_.type == 'N') {
-    return NumericKey(TextToNumber(std::string_view(at, spec_.width)), spec_.width, spec_.decimals);
+  const char* at = record + key_spec_.offset;
+  if (key_spec_.type == 'N') {
+    return NumericKey(TextToNumber(std::string_view(at, key_spec_.width)), key_spec_.width,
+                      key_spec_.decimals);
   }
-  std::string key(at, spec_.width);
-  return spec_.upper ? Upper(key) : key;
+  std::string key(at, key_spec_.width);
+  return key_spec_.upper ? Upper(key) : key;
 }
 
 void Index::StoreKey(int64_t record, const char* bytes) {
   std::string key = KeyOf(bytes);
-  std::memcpy(keys_.data() + static_cast<size_t>(record - 1) * spec_.width, key.data(),
-              spec_.width);
+  std::memcpy(keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width, key.data(),
+              key_spec_.width);
 }
 
 void Index::Build(int64_t count, const std::function<const char*(int64_t)>& record_at) {
-  const size_t width = spec_.width;
+  const size_t width = key_spec_.width;
   keys_.assign(static_cast<size_t>(count) * width, ' ');
   for (int64_t r = 1; r <= count; ++r) StoreKey(r, record_at(r));
 
@@ -115,10 +116,10 @@ void Index::Append(int64_t record, const char* bytes) {
 
 void Index::Update(int64_t record, const char* bytes) {
   std::string key = KeyOf(bytes);
-  char* stored = keys_.data() + static_cast<size_t>(record - 1) * spec_.width;
-  if (std::memcmp(stored, key.data(), spec_.width) == 0) return;
+  char* stored = keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
+  if (std::memcmp(stored, key.data(), key_spec_.width) == 0) return;
   Remove(static_cast<uint32_t>(record));
-  std::memcpy(stored, key.data(), spec_.width);
+  std::memcpy(stored, key.data(), key_spec_.width);
   Insert(static_cast<uint32_t>(record));
 }
 
@@ -146,7 +147,7 @@ Index::Position Index::PositionOf(int64_t record, bool* exact) const {
     return cached_;
   }
   const char* key = KeyAt(static_cast<uint32_t>(record));
-  const size_t width = spec_.width;
+  const size_t width = key_spec_.width;
   Position p = LowerBound([&](uint32_t e) {
     int c = std::memcmp(KeyAt(e), key, width);
     return c < 0 || (c == 0 && e < record);
@@ -163,7 +164,7 @@ void Index::Remember(Position p) const {
 void Index::Insert(uint32_t record) {
   cached_record_ = 0;
   const char* key = KeyAt(record);
-  const size_t width = spec_.width;
+  const size_t width = key_spec_.width;
   if (unique_) {
     Position p = LowerBound([&](uint32_t e) { return std::memcmp(KeyAt(e), key, width) < 0; });
     if (!AtEnd(p) && std::memcmp(KeyAt(RecordAtPosition(p)), key, width) == 0) return;
@@ -236,10 +237,10 @@ int64_t Index::Previous(int64_t record) const {
 
 int64_t Index::Seek(std::string_view key) const {
   std::string search;
-  if (spec_.type == 'N') {
-    search = NumericKey(TextToNumber(key), spec_.width, spec_.decimals);
+  if (key_spec_.type == 'N') {
+    search = NumericKey(TextToNumber(key), key_spec_.width, key_spec_.decimals);
   } else {
-    search = std::string(key.substr(0, spec_.width));
+    search = std::string(key.substr(0, key_spec_.width));
   }
   const size_t n = search.size();
   Position p = LowerBound([&](uint32_t e) { return std::memcmp(KeyAt(e), search.data(), n) < 0; });
@@ -260,13 +261,13 @@ bool Index::Write(int* os_error) {
   std::string buffer(kIndexHeaderBytes, '\0');
   std::memcpy(buffer.data(), kIndexTag, sizeof(kIndexTag));
   PutU16(&buffer[8], kIndexLayoutVersion);
-  buffer[10] = spec_.type;
+  buffer[10] = key_spec_.type;
   buffer[11] = unique_ ? 1 : 0;
-  PutU16(&buffer[12], spec_.width);
-  PutU16(&buffer[14], spec_.decimals);
+  PutU16(&buffer[12], key_spec_.width);
+  PutU16(&buffer[14], key_spec_.decimals);
   PutU32(&buffer[16], static_cast<uint32_t>(entries));
-  PutU16(&buffer[20], static_cast<uint32_t>(spec_.expression.size()));
-  buffer += spec_.expression;
+  PutU16(&buffer[20], static_cast<uint32_t>(key_spec_.expression.size()));
+  buffer += key_spec_.expression;
 
   bool ok = true;
   uint64_t offset = 0;
@@ -282,7 +283,7 @@ bool Index::Write(int* os_error) {
   char number[4];
   for (const auto& block : blocks_) {
     for (uint32_t record : block) {
-      buffer.append(KeyAt(record), spec_.width);
+      buffer.append(KeyAt(record), key_spec_.width);
       PutU32(number, record);
       buffer.append(number, 4);
       if (buffer.size() >= kWriteChunk) flush();
@@ -306,7 +307,7 @@ std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<Co
   *os_error = 0;
   const int64_t size = platform::Size(file);
   std::string header(kIndexHeaderBytes, '\0');
-  KeySpec spec;
+  KeySpec key_spec;
   bool ok = size >= static_cast<int64_t>(kIndexHeaderBytes) &&
             platform::ReadAt(file, header.data(), header.size(), 0) ==
                 static_cast<int64_t>(header.size()) &&
@@ -317,15 +318,15 @@ std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<Co
     expression.resize(GetU16(&header[20]));
     ok = platform::ReadAt(file, expression.data(), expression.size(), kIndexHeaderBytes) ==
              static_cast<int64_t>(expression.size()) &&
-         ParseKeyExpression(expression, columns, offsets, &spec) && spec.type == header[10] &&
-         spec.width == static_cast<int>(GetU16(&header[12]));
+         ParseKeyExpression(expression, columns, offsets, &key_spec) &&
+         key_spec.type == header[10] && key_spec.width == static_cast<int>(GetU16(&header[12]));
   }
   if (!ok) {
     platform::Close(file);
     return nullptr;
   }
-  auto index = std::make_unique<Index>(path, spec, header[11] != 0);
-  const size_t width = spec.width;
+  auto index = std::make_unique<Index>(path, key_spec, header[11] != 0);
+  const size_t width = key_spec.width;
   const size_t entry_bytes = width + 4;
   const uint32_t entries = GetU32(&header[16]);
   index->keys_.assign(static_cast<size_t>(record_count) * width, ' ');

@@ -29,7 +29,7 @@ struct KeySpec {
 // Parses "<column>" or "upper(<column>)" (either case) over the table's
 // columns. False when the column does not exist or is a memo column.
 bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpec>& columns,
-                        const std::vector<int>& offsets, KeySpec* spec);
+                        const std::vector<int>& offsets, KeySpec* key_spec);
 
 // Index file layout (little-endian), written in one pass:
 //   0   8  creator tag "Tabstor" and 0x00
@@ -45,10 +45,10 @@ bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpe
 //          record number
 class Index {
  public:
-  Index(std::string path, KeySpec spec, bool unique);
+  Index(std::string path, KeySpec key_spec, bool unique);
 
   const std::string& path() const { return path_; }
-  const KeySpec& spec() const { return spec_; }
+  const KeySpec& key_spec() const { return key_spec_; }
   bool unique() const { return unique_; }
   bool changed() const { return changed_; }
 
@@ -90,7 +90,7 @@ class Index {
   static constexpr size_t kMaxBlock = 1024;
 
   const char* KeyAt(uint32_t record) const {
-    return keys_.data() + static_cast<size_t>(record - 1) * spec_.width;
+    return keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
   }
   void StoreKey(int64_t record, const char* bytes);
   // First entry for which `less` is false (entries are ordered so that
@@ -104,7 +104,7 @@ class Index {
   void Remember(Position p) const;
 
   std::string path_;
-  KeySpec spec_;
+  KeySpec key_spec_;
   bool unique_ = false;
   bool changed_ = false;
   std::string keys_;  // the key of every record, record 1 first

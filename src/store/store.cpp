@@ -170,8 +170,7 @@ void Store::CloseTable(std::unique_ptr<Table>& area) {
   std::unique_ptr<Table> closing = std::move(area);
   closing->Close();
   if (closing->write_failed_path().empty()) return;
-  const std::string file =
-      std::filesystem::path(closing->write_failed_path()).filename().string();
+  const std::string file = std::filesystem::path(closing->write_failed_path()).filename().string();
   const int os_error = closing->write_error();
   closing.reset();
   Alert(FileFailure(1011, "Write error", file, os_error, /*can_default=*/true,
@@ -299,9 +298,10 @@ void Store::WriteNumber(std::string_view column, double value) {
 
 void Store::WriteNumber(int column, double value) {
   Table& table = Need("REPLACE");
-  const ColumnSpec& spec = table.columns()[column];
-  if (spec.type != 'N') throw std::invalid_argument("number written to column " + spec.name);
-  if (!table.WriteNumber(column, value)) Alert(DataWidthFailure(spec.name));
+  const ColumnSpec& column_spec = table.columns()[column];
+  if (column_spec.type != 'N')
+    throw std::invalid_argument("number written to column " + column_spec.name);
+  if (!table.WriteNumber(column, value)) Alert(DataWidthFailure(column_spec.name));
 }
 
 std::string Store::Read(std::string_view column) const { return Read(Column("FIELDGET", column)); }
@@ -320,8 +320,8 @@ double Store::ReadNumber(int column) const {
 
 Number Store::ReadNumberValue(std::string_view column) const {
   const int field = Column("FIELDGET", column);
-  const ColumnSpec& spec = areas_[current_]->columns()[field];
-  return Number::FromColumn(ReadNumber(field), spec.width, spec.decimals);
+  const ColumnSpec& column_spec = areas_[current_]->columns()[field];
+  return Number::FromColumn(ReadNumber(field), column_spec.width, column_spec.decimals);
 }
 
 void Store::MarkDeleted() { Need("DELETE").SetDeleted(true); }

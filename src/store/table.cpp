@@ -437,8 +437,8 @@ void Table::WritePages(std::vector<Page*>& pages) const {
       WritePage(*pages[begin]);
     } else {
       const int64_t first = pages[begin]->number * records_per_page_;
-      const int64_t count = std::min(static_cast<int64_t>(end - begin) * records_per_page_,
-                                     file_records_ - first);
+      const int64_t count =
+          std::min(static_cast<int64_t>(end - begin) * records_per_page_, file_records_ - first);
       const size_t bytes = static_cast<size_t>(count) * record_length_;
       const size_t page_bytes = static_cast<size_t>(records_per_page_) * record_length_;
       write_buffer_.clear();
@@ -597,27 +597,27 @@ std::string Table::ReadColumnText(int column) const {
 
 void Table::WriteText(int column, std::string_view text) {
   if (Eof()) return;
-  const ColumnSpec& spec = columns_[column];
+  const ColumnSpec& column_spec = columns_[column];
   std::string stored;
-  if (spec.type == 'M') {
+  if (column_spec.type == 'M') {
     stored = WriteMemo(text);
-    if (stored.size() < static_cast<size_t>(spec.width)) {
-      stored.insert(0, spec.width - stored.size(), ' ');
+    if (stored.size() < static_cast<size_t>(column_spec.width)) {
+      stored.insert(0, column_spec.width - stored.size(), ' ');
     }
   } else {
-    stored = std::string(text.substr(0, spec.width));
+    stored = std::string(text.substr(0, column_spec.width));
   }
-  stored.resize(spec.width, ' ');
-  std::memcpy(MutableRecordAt(recno_) + offsets_[column], stored.data(), spec.width);
+  stored.resize(column_spec.width, ' ');
+  std::memcpy(MutableRecordAt(recno_) + offsets_[column], stored.data(), column_spec.width);
   KeyColumnWritten(column);
 }
 
 bool Table::WriteNumber(int column, double value) {
   if (Eof()) return true;
-  const ColumnSpec& spec = columns_[column];
+  const ColumnSpec& column_spec = columns_[column];
   bool fits = true;
-  std::string display = NumberDisplay(value, spec.width, spec.decimals, &fits);
-  std::memcpy(MutableRecordAt(recno_) + offsets_[column], display.data(), spec.width);
+  std::string display = NumberDisplay(value, column_spec.width, column_spec.decimals, &fits);
+  std::memcpy(MutableRecordAt(recno_) + offsets_[column], display.data(), column_spec.width);
   KeyColumnWritten(column);
   return fits;
 }
@@ -718,17 +718,17 @@ void Table::Pack() {
 bool Table::BuildIndex(const std::string& path, std::string_view key_expression, bool unique,
                        int* os_error) {
   SyncIndexes();
-  KeySpec spec;
-  if (!ParseKeyExpression(key_expression, columns_, offsets_, &spec)) {
+  KeySpec column_spec;
+  if (!ParseKeyExpression(key_expression, columns_, offsets_, &column_spec)) {
     throw std::invalid_argument("index key names no character or numeric column: " +
                                 std::string(key_expression));
   }
   CloseIndexes();
-  auto index = std::make_unique<Index>(path, spec, unique);
+  auto index = std::make_unique<Index>(path, column_spec, unique);
   index->Build(record_count_, [this](int64_t r) { return RecordAt(r); });
   if (!index->Write(os_error)) return false;
   indexes_.push_back(std::move(index));
-  key_column_[spec.column] = true;
+  key_column_[column_spec.column] = true;
   GoTop();
   return true;
 }
@@ -738,7 +738,7 @@ bool Table::OpenIndex(const std::string& path, int* os_error) {
   auto index = Index::Read(
       path, columns_, offsets_, record_count_, [this](int64_t r) { return RecordAt(r); }, os_error);
   if (index == nullptr) return false;
-  key_column_[index->spec().column] = true;
+  key_column_[index->key_spec().column] = true;
   indexes_.push_back(std::move(index));
   if (indexes_.size() == 1) GoTop();
   return true;
