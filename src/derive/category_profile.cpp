@@ -248,14 +248,8 @@ void MakeProfileTable(Store& store) {
   store.Select(kProfileArea);
   store.EraseFile("temp.dbf");
   store.CreateStructureTable("temp");
-  store.AppendBlank();
-  store.Write("field_name", "sc");
-  store.Write("field_type", "c");
-  store.WriteNumber("field_len", 60);
-  store.AppendBlank();
-  store.Write("field_name", "number");
-  store.Write("field_type", "n");
-  store.WriteNumber("field_len", 6);
+  store.AppendStructureRow("sc", "c", 60);
+  store.AppendStructureRow("number", "n", 6);
   store.CreateFromStructure("wc10", "temp");
 
   for (int i = 0; i < kCategoryCount; ++i) store.AppendBlank();

@@ -44,12 +44,7 @@ const Rows kCsauRows = {{"nr", "c", 8}, {"afnr", "n", 6}, {"csnr", "n", 6}};
 // Appends the rows to the structure table open in the current work area.
 // FIELD_DEC is never written.
 void AppendRows(Store& store, const Rows& rows) {
-  for (const StructureRow& row : rows) {
-    store.AppendBlank();
-    store.Write("field_name", row.name);
-    store.Write("field_type", row.type);
-    if (row.width > 0) store.WriteNumber("field_len", row.width);
-  }
+  for (const StructureRow& row : rows) store.AppendStructureRow(row.name, row.type, row.width);
 }
 
 // Opens temp.dbf again (closing the table just created) and empties it.

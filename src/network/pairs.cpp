@@ -166,13 +166,7 @@ void CreateEdgeTable(Store& store, int64_t vertex_count) {
   store.Select(3);
   store.EraseFile("temp.dbf");
   store.CreateStructureTable("temp");
-  for (const Row& row : rows) {
-    store.AppendBlank();
-    store.Write("FIELD_NAME", row.name);
-    store.Write("FIELD_TYPE", row.type);
-    store.WriteNumber("FIELD_LEN", row.width);
-    if (row.decimals > 0) store.WriteNumber("FIELD_DEC", row.decimals);
-  }
+  for (const Row& row : rows) store.AppendStructureRow(row.name, row.type, row.width, row.decimals);
   store.CreateFromStructure("edgelist", "temp");
 }
 

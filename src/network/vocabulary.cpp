@@ -39,10 +39,7 @@ void VertexVocabulary(Store& store) {
   store.EraseFile("temp.dbf");
   store.CreateStructureTable("temp");
   for (const VocabularyColumn& column : kVocabularyColumns) {
-    store.AppendBlank();
-    store.Write("FIELD_NAME", column.name);
-    store.Write("FIELD_TYPE", column.type);
-    store.WriteNumber("FIELD_LEN", column.width);
+    store.AppendStructureRow(column.name, column.type, column.width);
   }
   store.EraseFile("words.dbf");
   store.CreateFromStructure("words", "temp");

@@ -187,6 +187,15 @@ void Store::CreateTable(std::string_view name, const std::vector<ColumnSpec>& co
 
 void Store::CreateStructureTable(std::string_view name) { CreateTable(name, StructureColumns()); }
 
+void Store::AppendStructureRow(std::string_view name, std::string_view type, int width,
+                               int decimals) {
+  AppendBlank();
+  Write("FIELD_NAME", name);
+  Write("FIELD_TYPE", type);
+  if (width > 0) WriteNumber("FIELD_LEN", width);
+  if (decimals > 0) WriteNumber("FIELD_DEC", decimals);
+}
+
 void Store::CreateFromStructure(std::string_view name, std::string_view structure) {
   CloseArea();
   Use(structure);

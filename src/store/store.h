@@ -74,6 +74,10 @@ class Store {
   // Creates the empty structure table (FIELD_NAME C10, FIELD_TYPE C1,
   // FIELD_LEN N3, FIELD_DEC N3) and leaves it open in the current area.
   void CreateStructureTable(std::string_view name);
+  // Appends a row describing one column to the structure table open in the
+  // current area; a width or decimals of 0 leaves that column blank.
+  void AppendStructureRow(std::string_view name, std::string_view type, int width = 0,
+                          int decimals = 0);
   // Creates `name` from the structure table `structure` and leaves it open.
   void CreateFromStructure(std::string_view name, std::string_view structure);
   // Creates `name` with the current table's columns, no records, not opened.
