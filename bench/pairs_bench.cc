@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <random>
@@ -178,7 +179,8 @@ int main() {
       }
       documents.push_back(Draw(std::min(authors(random), names.size()), names.size(), random));
     }
-    Compare("mixed", documents, names, dir.path());
+    // BENCH_HYPER_ONLY=1 measures the single hyper-authored document alone.
+    if (std::getenv("BENCH_HYPER_ONLY") == nullptr) Compare("mixed", documents, names, dir.path());
 
     const std::vector<Document> one = {Draw(hyper_size, names.size(), random)};
     Compare("one hyper-authored document", one, names, dir.path());

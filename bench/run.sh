@@ -13,10 +13,16 @@ work=${BENCH_DIR:-$root/$build/bench-work}
 mkdir -p "$work"
 sizes=(10000000 100000000)
 [ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(1000000000)
+# BENCH_SIZES="100000000" and BENCH_LEVELS="C I" narrow a run; BENCH_MICRO=0
+# skips the micro-benchmarks.
+[ -n "${BENCH_SIZES:-}" ] && read -r -a sizes <<< "$BENCH_SIZES"
+read -r -a levels <<< "${BENCH_LEVELS:-C I A}"
 
-for bin in "$build"/*_bench; do
-  [ -x "$bin" ] && "$bin" --benchmark_min_time=0.2 || true
-done
+if [ "${BENCH_MICRO:-1}" = 1 ]; then
+  for bin in "$build"/*_bench; do
+    [ -x "$bin" ] && "$bin" --benchmark_min_time=0.2 || true
+  done
+fi
 
 now() { date +%s.%N; }
 for size in "${sizes[@]}"; do
@@ -24,7 +30,7 @@ for size in "${sizes[@]}"; do
   rm -rf "$dir" && mkdir -p "$dir"
   "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf
   in_bytes=$(stat -c %s "$dir/data.txt")
-  for level in C I A; do
+  for level in "${levels[@]}"; do
     keys="N${level}3"
     start=$(now)
     (cd "$dir" && printf '%s' "$keys" |

@@ -1,9 +1,10 @@
 // The reference pass: a walk over the tag lines takes every cited reference
-// apart at its commas into text, journal part and DOI part; a second pass
-// over cr.dbf adds the cited author and year and the clean-up drops empty rows.
+// apart at its commas into text, journal part, DOI part, cited author and
+// year, one cr.dbf row each; references without text are left out.
 #include "derive/references.h"
 
 #include <string>
+#include <vector>
 
 #include "derive/tag_line_walk.h"
 #include "store/value.h"
@@ -63,6 +64,9 @@ class ReferenceWalk {
     text_column_ = store_.FieldIndex("cr");
     journal_column_ = store_.FieldIndex("journalcr");
     doi_column_ = store_.FieldIndex("doi");
+    author_column_ = store_.FieldIndex("rau");
+    year_column_ = store_.FieldIndex("rpy");
+    for (const ColumnSpec& column : store_.Columns()) widths_.push_back(column.width);
   }
 
   void Run() {
@@ -121,12 +125,33 @@ class ReferenceWalk {
       text.resize(separator - 1);
     }
     const std::string journal = JournalPart(text);
+    const std::string stored_text = Stored(text_column_, Substring(text, 1, kTextWidth));
+    // A reference without text is dropped, as the clean-up would drop it.
+    if (PrefixLess(TrimTrailing(stored_text), " ")) return;
+    std::string stored_journal = Stored(journal_column_, Substring(journal, 1, kJournalWidth));
+    // The journal part ends where three spaces begin.
+    if (const size_t spaces = FirstPosition("   ", stored_journal); spaces > 0) {
+      stored_journal.resize(spaces);
+    }
     store_.Select(kReferenceArea);
     store_.AppendBlank();
-    store_.Write(text_column_, Substring(text, 1, kTextWidth));
-    store_.Write(journal_column_, Substring(journal, 1, kJournalWidth));
+    store_.Write(text_column_, stored_text);
+    store_.Write(journal_column_, stored_journal);
     store_.Write(nr_column_, walk_.document_number());
     store_.Write(doi_column_, Substring(doi, 1, kTextWidth));
+    // The cited author (before the first comma) and the cited year (the
+    // four characters after it).
+    const size_t comma = FirstPosition(",", stored_text);
+    if (comma == 0) return;
+    store_.Write(author_column_, stored_text.substr(0, comma - 1));
+    const double year = TextToNumber(AfterComma(stored_text, comma).substr(0, 4));
+    if (year > 0) store_.WriteNumber(year_column_, year);
+  }
+
+  // The text as the column keeps it: cut to its width, blank-padded.
+  std::string Stored(int column, std::string text) const {
+    text.resize(widths_[column], ' ');
+    return text;
   }
 
   Store& store_;
@@ -135,28 +160,10 @@ class ReferenceWalk {
   int text_column_ = 0;
   int journal_column_ = 0;
   int doi_column_ = 0;
+  int author_column_ = 0;
+  int year_column_ = 0;
+  std::vector<size_t> widths_;
 };
-
-// Cuts the journal part where three spaces begin, and takes the cited author
-// (before the first comma) and the cited year (the four characters after it).
-void AuthorAndYear(Store& store) {
-  const int text_column = store.FieldIndex("cr");
-  const int author_column = store.FieldIndex("rau");
-  const int year_column = store.FieldIndex("rpy");
-  const int journal_column = store.FieldIndex("journalcr");
-  for (store.GoTop(); !store.Eof(); store.Skip()) {
-    const std::string journal = store.Read(journal_column);
-    if (const size_t spaces = FirstPosition("   ", journal); spaces > 0) {
-      store.Write(journal_column, journal.substr(0, spaces));
-    }
-    const std::string text = store.Read(text_column);
-    const size_t comma = FirstPosition(",", text);
-    if (comma == 0) continue;
-    store.Write(author_column, text.substr(0, comma - 1));
-    const double year = TextToNumber(AfterComma(text, comma).substr(0, 4));
-    if (year > 0) store.WriteNumber(year_column, year);
-  }
-}
 
 }  // namespace
 
@@ -174,14 +181,6 @@ void ReferencePass(Store& store) {
   store.Zap();
 
   ReferenceWalk(store).Run();
-  store.CloseAll();
-
-  store.Select(kReferenceArea);
-  store.Use("cr");
-  AuthorAndYear(store);
-  const int text_column = store.FieldIndex("cr");
-  store.DeleteAll([&] { return PrefixLess(TrimTrailing(store.ReadRaw(text_column)), " "); });
-  store.Pack();
   store.CloseAll();
 }
 

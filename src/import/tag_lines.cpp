@@ -1,11 +1,11 @@
-// The tag-line table: a fixed-width load of data2.txt into data.dbf (whole
-// lines land in data), then one walk moving each line's first three bytes
-// into fieldn.
+// The tag-line table: a fixed-width load of data2.txt into data.dbf, each
+// line's first three bytes going to fieldn and the rest to data.
 #include "import/tag_lines.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "store/progress.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -21,21 +21,32 @@ void LoadTagLines(Store& store) {
   store.Use("data");
   store.Zap();
 
-  // 3. Each line of data2.txt becomes one record, whole in `data`.
-  store.ImportSdf("data2.txt");
-
-  // 4. fieldn := the first three characters of data, then data := data from
-  // its fourth character, in one walk.
+  // 3. Each line of data2.txt becomes one record, and 4. its first three
+  // characters go to fieldn and the rest of `data` moves up by three, in the
+  // same step: data := line[3, 210), fieldn := line[0, 3), as a walk
+  // rewriting the loaded records would leave them.
   const int data = store.FieldIndex("data");
   const int fieldn = store.FieldIndex("fieldn");
-  std::string line;
-  ProgressMeter progress(store.console(), 13, 26, store.RecCount());  // after the message
-  for (store.GoTop(); !store.Eof(); store.Skip()) {
-    progress.Update(store.RecNo());
-    line.assign(store.ReadRaw(data));
-    store.Write(fieldn, std::string_view(line).substr(0, 3));
-    store.Write(data, std::string_view(line).substr(3));
+  const std::vector<ColumnSpec>& columns = store.Columns();
+  // Where each column's bytes sit in a line: the columns side by side.
+  std::vector<size_t> offsets;
+  size_t record_width = 0;
+  for (const ColumnSpec& column : columns) {
+    offsets.push_back(record_width);
+    record_width += static_cast<size_t>(column.width);
   }
+  const size_t data_offset = offsets[data];
+  const size_t data_width = static_cast<size_t>(columns[data].width);
+  const size_t tag_offset = offsets[fieldn];
+  const size_t tag_width = static_cast<size_t>(columns[fieldn].width);
+  store.ImportSdf("data2.txt", [&](std::string_view line, std::string& shaped) {
+    const std::string_view loaded = line.substr(0, std::min(line.size(), data_width));
+    const std::string_view tag = loaded.substr(0, std::min(loaded.size(), tag_width));
+    const std::string_view rest = loaded.substr(tag.size());
+    shaped.assign(record_width, ' ');
+    shaped.replace(data_offset, rest.size(), rest);
+    shaped.replace(tag_offset, tag.size(), tag);
+  });
 
   // 5. First record, then the full reset closes data.dbf.
   store.GoTop();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/progress.h"
+#include "store/step_timer.h"
 #include "store/value.h"
 
 namespace wosnet {
@@ -223,7 +224,8 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
 }
 
 // Appends the edges in order of first occurrence and indexes them by key.
-void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter) {
+void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter,
+                    StepTimer& timer) {
   store.Select(3);
   const int row = store.FieldIndex("row");
   const int col = store.FieldIndex("col");
@@ -242,8 +244,10 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
     store.WriteNumber(val, static_cast<double>(edge.val));
     store.WriteNumber(fval, edge.fval);
   }
+  timer.Lap("PAIRCOUNTING.WRITE");
   // The index holds the same entries as one kept current while appending.
   store.BuildIndex("both", "both");
+  timer.Lap("PAIRCOUNTING.INDEX");
 }
 
 }  // namespace
@@ -260,11 +264,14 @@ double PairWeight(std::string_view equation, int64_t n) {
 
 void PairCounting(Store& store, std::string_view equation) {
   OperationScope scope(store, "PAIRCOUNTING", __LINE__);
+  StepTimer timer;
   const Vocabulary vocabulary(store);
   CreateEdgeTable(store, vocabulary.size());
+  timer.Lap("PAIRCOUNTING.VOCABULARY");
   EdgeCounter counter;
   CountUnitList(store, equation, vocabulary, counter);
-  WriteEdgeTable(store, vocabulary, counter);
+  timer.Lap("PAIRCOUNTING.COUNT");
+  WriteEdgeTable(store, vocabulary, counter, timer);
 }
 
 }  // namespace wosnet

@@ -7,9 +7,11 @@
 #include "run/driver.h"
 #include "run/text_console.h"
 #include "store/alert.h"
+#include "store/platform.h"
 #include "store/store.h"
 
-int main() {
+int main(int /*argc*/, char** argv) {
+  wosnet::platform::UseLargeMemoryPages(argv);
   std::unique_ptr<wosnet::TextConsole> console = wosnet::MakeConsole();
   int status = 0;
   {

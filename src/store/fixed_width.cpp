@@ -46,7 +46,8 @@ Failure TransferFailure(int subcode, const std::string& file, int os_error) {
 // bytes, padded with spaces, each numeric slice turned into its number.
 class LineImporter {
  public:
-  LineImporter(Store& store, Table& table) : store_(store), table_(table) {
+  LineImporter(Store& store, Table& table, const SdfLineShape* shape)
+      : store_(store), table_(table), shape_(shape) {
     width_ = static_cast<size_t>(table.record_length()) - 1;
     line_.reserve(width_);
   }
@@ -59,7 +60,12 @@ class LineImporter {
 
   void EndLine() {
     record_.assign(1, kLiveMark);
-    record_ += line_;
+    if (shape_ != nullptr) {
+      (*shape_)(line_, shaped_);
+      record_.append(shaped_, 0, std::min(shaped_.size(), width_));
+    } else {
+      record_ += line_;
+    }
     record_.resize(width_ + 1, ' ');
     std::string too_wide;
     const auto& columns = table_.columns();
@@ -81,10 +87,12 @@ class LineImporter {
  private:
   Store& store_;
   Table& table_;
+  const SdfLineShape* shape_;
   size_t width_ = 0;
   std::string line_;   // the first W bytes of the line
   size_t length_ = 0;  // the line's whole length so far
   std::string record_;
+  std::string shaped_;
 };
 
 }  // namespace
@@ -146,7 +154,7 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   }
 }
 
-void ImportSdf(Store& store, Table& table, std::string_view name) {
+void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineShape* shape) {
   const std::string file = WithDefaultExtension(name, ".txt");
   platform::Handle handle;
   while ((handle = platform::OpenRead(store.PathOf(file))) == platform::kNoHandle) {
@@ -161,7 +169,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name) {
     --size;  // the end-of-file mark belongs to no line
   }
 
-  LineImporter lines(store, table);
+  LineImporter lines(store, table, shape);
   std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kChunkBytes)), '\0');
   bool pending_cr = false;  // a CR ended the previous chunk
   for (uint64_t offset = 0; offset < size;) {

@@ -2,6 +2,7 @@
 // at fixed positions, lines ended by CR LF; the export ends with 0x1A.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@ namespace wosnet {
 class Store;
 class Table;
 
+// Gives an imported line its final shape: from the line's first
+// record-width bytes to the bytes that are cut into the columns.
+using SdfLineShape = std::function<void(std::string_view line, std::string& shaped)>;
+
 // Writes the listed columns of every record of `table`, in controlling
 // order, to the text file `name` (".txt" added without extension). Ends at
 // the end of the table. Failure: SDF/1004 (Quit, Retry, Default).
@@ -19,6 +24,8 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
 
 // Appends one record to `table` per line of the text file `name`, cutting
 // the line into the table's columns. Failure: SDF/1001 (Quit, Retry, Default).
-void ImportSdf(Store& store, Table& table, std::string_view name);
+// With `shape`, every line is shaped first.
+void ImportSdf(Store& store, Table& table, std::string_view name,
+               const SdfLineShape* shape = nullptr);
 
 }  // namespace wosnet

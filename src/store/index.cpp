@@ -78,9 +78,13 @@ std::string Index::KeyOf(const char* record) const {
 }
 
 void Index::StoreKey(int64_t record, const char* bytes) {
-  std::string key = KeyOf(bytes);
-  std::memcpy(keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width, key.data(),
-              key_spec_.width);
+  char* stored = keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
+  if (key_spec_.type == 'C' && !key_spec_.upper) {
+    std::memcpy(stored, bytes + key_spec_.offset, key_spec_.width);
+  } else {
+    const std::string key = KeyOf(bytes);
+    std::memcpy(stored, key.data(), key_spec_.width);
+  }
 }
 
 void Index::Build(int64_t count, const std::function<const char*(int64_t)>& record_at) {
@@ -88,12 +92,32 @@ void Index::Build(int64_t count, const std::function<const char*(int64_t)>& reco
   keys_.assign(static_cast<size_t>(count) * width, ' ');
   for (int64_t r = 1; r <= count; ++r) StoreKey(r, record_at(r));
 
-  std::vector<uint32_t> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), 1u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(KeyAt(a), KeyAt(b), width);
-    return c < 0 || (c == 0 && a < b);
+  // Sorted by the first eight key bytes read as a big-endian number, which
+  // orders as the bytes do; only entries that tie there compare the rest.
+  struct Entry {
+    uint64_t prefix;
+    uint32_t record;
+  };
+  const size_t prefix_bytes = std::min<size_t>(width, 8);
+  std::vector<Entry> entries(static_cast<size_t>(count));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto* key = reinterpret_cast<const unsigned char*>(KeyAt(static_cast<uint32_t>(i + 1)));
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < prefix_bytes ? key[b] : 0);
+    entries[i] = {prefix, static_cast<uint32_t>(i + 1)};
+  }
+  const size_t rest = width - prefix_bytes;
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (rest > 0) {
+      const int c = std::memcmp(KeyAt(a.record) + 8, KeyAt(b.record) + 8, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.record < b.record;
   });
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].record;
+  entries = std::vector<Entry>();
   if (unique_) {
     auto last = std::unique(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       return std::memcmp(KeyAt(a), KeyAt(b), width) == 0;

@@ -34,4 +34,11 @@ struct Date {
 };
 Date LocalDate();
 
+// Called first thing in main. Where the C library can back its heap with
+// large memory pages on request, restarts the program (same arguments, same
+// process) with that request made: the edge table, indexes and buffers of a
+// big run then fault in a few hundred times instead of tens of thousands.
+// Returns, doing nothing, where that is not possible or already done.
+void UseLargeMemoryPages(char** argv);
+
 }  // namespace wosnet::platform

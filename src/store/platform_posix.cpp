@@ -3,10 +3,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "store/platform.h"
 
@@ -146,6 +150,34 @@ Date LocalDate() {
     date.day = local.tm_mday;
   }
   return date;
+}
+
+void UseLargeMemoryPages(char** argv) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return;
+#endif
+#endif
+  // A privileged program has its tunables stripped: it would restart forever.
+  if (getauxval(AT_SECURE) != 0 || argv == nullptr || argv[0] == nullptr) return;
+  const char* found = getenv("GLIBC_TUNABLES");
+  const bool had_tunables = found != nullptr;
+  const std::string tunables = had_tunables ? found : "";
+  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
+  const std::string value =
+      (tunables.empty() ? std::string() : tunables + ":") + "glibc.malloc.hugetlb=1";
+  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Not restarted: go on with ordinary pages, the environment as it was.
+  if (had_tunables) {
+    setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+  } else {
+    unsetenv("GLIBC_TUNABLES");
+  }
+#else
+  (void)argv;
+#endif
 }
 
 }  // namespace wosnet::platform

@@ -417,4 +417,8 @@ void Store::ExportSdf(std::string_view name, const std::vector<std::string>& col
 
 void Store::ImportSdf(std::string_view name) { wosnet::ImportSdf(*this, Need("APPEND SDF"), name); }
 
+void Store::ImportSdf(std::string_view name, const SdfLineShape& shape) {
+  wosnet::ImportSdf(*this, Need("APPEND SDF"), name, &shape);
+}
+
 }  // namespace wosnet

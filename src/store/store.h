@@ -14,6 +14,7 @@
 
 #include "store/alert.h"
 #include "store/console.h"
+#include "store/fixed_width.h"
 #include "store/output.h"
 #include "store/value.h"
 
@@ -152,6 +153,10 @@ class Store {
   // --- fixed-width text transfer --------------------------------------------
   void ExportSdf(std::string_view name, const std::vector<std::string>& columns);
   void ImportSdf(std::string_view name);
+  // The same, each line first given its final shape by `shape` (from the
+  // line's first record-width bytes to the bytes cut into the columns), so
+  // that a rearrangement of every line costs no second walk over the table.
+  void ImportSdf(std::string_view name, const SdfLineShape& shape);
 
   // The table in the current area (nullptr when none); for the store's own
   // modules and for tests.

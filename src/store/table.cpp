@@ -604,11 +604,17 @@ void Table::WriteText(int column, std::string_view text) {
     if (stored.size() < static_cast<size_t>(column_spec.width)) {
       stored.insert(0, column_spec.width - stored.size(), ' ');
     }
+    stored.resize(column_spec.width, ' ');
+    std::memcpy(MutableRecordAt(recno_) + offsets_[column], stored.data(), column_spec.width);
   } else {
-    stored = std::string(text.substr(0, column_spec.width));
+    // Copied first: the text may lie in a page that making the record
+    // writable moves or drops.
+    const size_t width = static_cast<size_t>(column_spec.width);
+    write_scratch_.assign(text.substr(0, width));
+    char* at = MutableRecordAt(recno_) + offsets_[column];
+    std::memcpy(at, write_scratch_.data(), write_scratch_.size());
+    std::memset(at + write_scratch_.size(), ' ', width - write_scratch_.size());
   }
-  stored.resize(column_spec.width, ' ');
-  std::memcpy(MutableRecordAt(recno_) + offsets_[column], stored.data(), column_spec.width);
   KeyColumnWritten(column);
 }
 

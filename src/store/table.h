@@ -186,6 +186,7 @@ class Table {
   mutable std::vector<char> write_buffer_;
   std::string tail_;                 // records file_records_ + 1 ... record_count_
   std::string blank_record_;
+  std::string write_scratch_;        // a text being written, copied out of any page
 
   std::unique_ptr<Memo> memo_;
   std::vector<std::unique_ptr<Index>> indexes_;  // the first is controlling
