@@ -17,6 +17,7 @@
 #include "bench_util.h"
 #include "network/pairs.h"
 #include "network/vocabulary.h"
+#include "store/platform.h"
 #include "store/store.h"
 
 namespace wosnet::bench {
@@ -160,7 +161,9 @@ void Compare(const char* what, const std::vector<Document>& documents,
 // Arguments (such as --benchmark_min_time from bench/run.sh) are ignored:
 // every figure is measured once, at the sizes below times BENCH_SCALE
 // (the hyper-authored documents keep their 3,000 authors).
-int main() {
+int main(int /*argc*/, char** argv) {
+  // Both sides of every comparison run on the heap the program itself uses.
+  wosnet::platform::UseLargeMemoryPages(argv);
   using namespace wosnet::bench;
   try {
     ScratchDir dir("pairs_bench");

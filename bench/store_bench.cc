@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "store/platform.h"
 #include "store/store.h"
 
 namespace wosnet::bench {
@@ -157,7 +158,9 @@ void IndexBench(const std::filesystem::path& dir, int64_t key_count, int64_t see
 
 // Arguments (such as --benchmark_min_time from bench/run.sh) are ignored:
 // every figure is measured once, at the sizes below times BENCH_SCALE.
-int main() {
+int main(int /*argc*/, char** argv) {
+  // Both sides of every comparison run on the heap the program itself uses.
+  wosnet::platform::UseLargeMemoryPages(argv);
   using namespace wosnet::bench;
   try {
     ScratchDir dir("store_bench");
