@@ -3,7 +3,8 @@
 # data2.txt and data.dbf pass 2^31 and 2^32 bytes) run at country level with
 # piped keys. Checks the exit status, an empty error stream, the 202-byte line
 # bound of data2.txt, one core.dbf record per "PT " line, and that each table's
-# size agrees with its header. Needs about 20 GB free; prints the wall time.
+# size agrees with its header. Needs about 50 GB free (the outputs come to
+# about twelve times the input); prints the wall time and the peak memory.
 # Usage: bench/huge_input.sh [build folder with wosnet and generate_export]
 set -euo pipefail
 build=${1:-build-bench}
@@ -15,8 +16,9 @@ trap 'rm -rf "$dir"' EXIT
 "$root/$build/generate_export" "$dir/data.txt" "$size" 7 --crlf
 start=$(date +%s)
 status=0
-(cd "$dir" && printf 'NC3' | "$root/$build/wosnet" >/dev/null 2>err.txt) || status=$?
-echo "size=$(stat -c %s "$dir/data.txt") status=$status time=$(( $(date +%s) - start ))s"
+(cd "$dir" && printf 'NC3' | /usr/bin/time -o time.txt -f %M "$root/$build/wosnet" >/dev/null 2>err.txt) || status=$?
+echo "size=$(stat -c %s "$dir/data.txt") status=$status time=$(( $(date +%s) - start ))s" \
+     "peak_rss=$(tail -1 "$dir/time.txt")KB"
 [ "$status" = 0 ] || { echo "FAIL: exit status $status"; cat "$dir/err.txt"; exit 1; }
 [ ! -s "$dir/err.txt" ] || { echo "FAIL: error stream"; cat "$dir/err.txt"; exit 1; }
 longest=$(LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > m) m = length($0) } END { print m }' \

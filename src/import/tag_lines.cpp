@@ -46,7 +46,7 @@ void LoadTagLines(Store& store) {
     shaped.assign(record_width, ' ');
     shaped.replace(data_offset, rest.size(), rest);
     shaped.replace(tag_offset, tag.size(), tag);
-  });
+  }, 13, 26);  // the percentage after the message
 
   // 5. First record, then the full reset closes data.dbf.
   store.GoTop();

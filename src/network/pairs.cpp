@@ -223,9 +223,8 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
   if (!members.empty()) close_group();
 }
 
-// Appends the edges in order of first occurrence and indexes them by key.
-void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter,
-                    StepTimer& timer) {
+// Appends the edges in order of first occurrence.
+void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter) {
   store.Select(3);
   const int row = store.FieldIndex("row");
   const int col = store.FieldIndex("col");
@@ -244,10 +243,6 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
     store.WriteNumber(val, static_cast<double>(edge.val));
     store.WriteNumber(fval, edge.fval);
   }
-  timer.Lap("PAIRCOUNTING.WRITE");
-  // The index holds the same entries as one kept current while appending.
-  store.BuildIndex("both", "both");
-  timer.Lap("PAIRCOUNTING.INDEX");
 }
 
 }  // namespace
@@ -268,10 +263,17 @@ void PairCounting(Store& store, std::string_view equation) {
   const Vocabulary vocabulary(store);
   CreateEdgeTable(store, vocabulary.size());
   timer.Lap("PAIRCOUNTING.VOCABULARY");
-  EdgeCounter counter;
-  CountUnitList(store, equation, vocabulary, counter);
-  timer.Lap("PAIRCOUNTING.COUNT");
-  WriteEdgeTable(store, vocabulary, counter, timer);
+  {
+    EdgeCounter counter;
+    CountUnitList(store, equation, vocabulary, counter);
+    timer.Lap("PAIRCOUNTING.COUNT");
+    WriteEdgeTable(store, vocabulary, counter);
+    timer.Lap("PAIRCOUNTING.WRITE");
+  }
+  // The counter's memory is free again for the index.
+  store.Select(3);
+  store.BuildIndex("both", "both");
+  timer.Lap("PAIRCOUNTING.INDEX");
 }
 
 }  // namespace wosnet

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "store/platform.h"
+#include "store/progress.h"
 #include "store/store.h"
 #include "store/table.h"
 #include "store/value.h"
@@ -154,7 +155,8 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   }
 }
 
-void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineShape* shape) {
+void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineShape* shape,
+               SdfProgress shown_at) {
   const std::string file = WithDefaultExtension(name, ".txt");
   platform::Handle handle;
   while ((handle = platform::OpenRead(store.PathOf(file))) == platform::kNoHandle) {
@@ -170,6 +172,8 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
   }
 
   LineImporter lines(store, table, shape);
+  ProgressMeter progress(store.console(), shown_at.row, shown_at.col,
+                         shown_at.row > 0 ? static_cast<int64_t>(size) : 0);
   std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kChunkBytes)), '\0');
   bool pending_cr = false;  // a CR ended the previous chunk
   for (uint64_t offset = 0; offset < size;) {
@@ -201,6 +205,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr[1] == '\n') {
         lines.EndLine();
         at = cr + 2;
+        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
       } else {
         lines.Add(cr, 1);
         at = cr + 1;

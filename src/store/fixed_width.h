@@ -24,8 +24,14 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
 
 // Appends one record to `table` per line of the text file `name`, cutting
 // the line into the table's columns. Failure: SDF/1001 (Quit, Retry, Default).
+// Where the percentage of the file read shows (row 0: nowhere).
+struct SdfProgress {
+  int row = 0;
+  int col = 0;
+};
+
 // With `shape`, every line is shaped first.
 void ImportSdf(Store& store, Table& table, std::string_view name,
-               const SdfLineShape* shape = nullptr);
+               const SdfLineShape* shape = nullptr, SdfProgress shown_at = {});
 
 }  // namespace wosnet

@@ -92,25 +92,29 @@ void Index::Build(int64_t count, const std::function<const char*(int64_t)>& reco
   keys_.assign(static_cast<size_t>(count) * width, ' ');
   for (int64_t r = 1; r <= count; ++r) StoreKey(r, record_at(r));
 
-  // Sorted by the first eight key bytes read as a big-endian number, which
-  // orders as the bytes do; only entries that tie there compare the rest.
+  // Sorted by the first sixteen key bytes read as two big-endian numbers,
+  // which order as the bytes do; only entries that tie there compare the rest.
   struct Entry {
-    uint64_t prefix;
+    uint64_t high;
+    uint64_t low;
     uint32_t record;
   };
-  const size_t prefix_bytes = std::min<size_t>(width, 8);
+  const size_t prefix_bytes = std::min<size_t>(width, 16);
   std::vector<Entry> entries(static_cast<size_t>(count));
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto* key = reinterpret_cast<const unsigned char*>(KeyAt(static_cast<uint32_t>(i + 1)));
-    uint64_t prefix = 0;
-    for (size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < prefix_bytes ? key[b] : 0);
-    entries[i] = {prefix, static_cast<uint32_t>(i + 1)};
+    uint64_t part[2] = {0, 0};
+    for (size_t b = 0; b < 16; ++b) {
+      part[b / 8] = (part[b / 8] << 8) | (b < prefix_bytes ? key[b] : 0);
+    }
+    entries[i] = {part[0], part[1], static_cast<uint32_t>(i + 1)};
   }
   const size_t rest = width - prefix_bytes;
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
     if (rest > 0) {
-      const int c = std::memcmp(KeyAt(a.record) + 8, KeyAt(b.record) + 8, rest);
+      const int c = std::memcmp(KeyAt(a.record) + 16, KeyAt(b.record) + 16, rest);
       if (c != 0) return c < 0;
     }
     return a.record < b.record;

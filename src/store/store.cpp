@@ -417,8 +417,10 @@ void Store::ExportSdf(std::string_view name, const std::vector<std::string>& col
 
 void Store::ImportSdf(std::string_view name) { wosnet::ImportSdf(*this, Need("APPEND SDF"), name); }
 
-void Store::ImportSdf(std::string_view name, const SdfLineShape& shape) {
-  wosnet::ImportSdf(*this, Need("APPEND SDF"), name, &shape);
+void Store::ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
+                      int progress_col) {
+  wosnet::ImportSdf(*this, Need("APPEND SDF"), name, &shape,
+                    SdfProgress{progress_row, progress_col});
 }
 
 }  // namespace wosnet

@@ -155,8 +155,10 @@ class Store {
   void ImportSdf(std::string_view name);
   // The same, each line first given its final shape by `shape` (from the
   // line's first record-width bytes to the bytes cut into the columns), so
-  // that a rearrangement of every line costs no second walk over the table.
-  void ImportSdf(std::string_view name, const SdfLineShape& shape);
+  // that a rearrangement of every line costs no second walk over the table;
+  // the percentage of the file read shows at `progress_row`, `progress_col`.
+  void ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
+                 int progress_col);
 
   // The table in the current area (nullptr when none); for the store's own
   // modules and for tests.
