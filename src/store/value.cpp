@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -189,7 +190,15 @@ std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view 
 }
 
 std::string TrimTrailing(std::string_view s) {
+  // Stored columns end in long runs of blanks: eight at a time first.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   size_t end = s.size();
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + end - 8, 8);
+    if (word != kEightBlanks) break;
+    end -= 8;
+  }
   while (end > 0 && s[end - 1] == ' ') --end;
   return std::string(s.substr(0, end));
 }

@@ -87,6 +87,11 @@ TEST(ValueTest, TextOperations) {
 
   EXPECT_EQ(TrimTrailing("ab\t "), "ab\t");
   EXPECT_EQ(TrimTrailing("   "), "");
+  // Blank runs longer than a word, and a non-blank inside the last eight.
+  EXPECT_EQ(TrimTrailing("x" + std::string(19, ' ')), "x");
+  EXPECT_EQ(TrimTrailing(std::string(16, ' ') + "y" + std::string(3, ' ')),
+            std::string(16, ' ') + "y");
+  EXPECT_EQ(TrimTrailing(std::string(24, ' ')), "");
   EXPECT_EQ(TrimLeading("\t\r\n x "), "x ");
   EXPECT_EQ(TrimLeading("\vx"), "\vx");  // vertical tab is not blank
   EXPECT_EQ(Upper("a\xE9z{"), "A\xE9Z{");
