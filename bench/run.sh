@@ -29,6 +29,7 @@ for size in "${sizes[@]}"; do
   dir="$work/$size"
   rm -rf "$dir" && mkdir -p "$dir"
   "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf
+  sync  # the run starts, as the floor does, with nothing left to write back
   in_bytes=$(stat -c %s "$dir/data.txt")
   for level in "${levels[@]}"; do
     keys="N${level}3"
