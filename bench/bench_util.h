@@ -1,6 +1,6 @@
 // Shared pieces of the micro-benchmarks: a console that shows nothing, a
-// wall clock, a scratch folder removed at the end, and the size scale read
-// from BENCH_SCALE.
+// wall clock, a scratch folder removed at the end, the size scale read
+// from BENCH_SCALE, and the frame of each benchmark's main.
 #pragma once
 
 #include <unistd.h>
@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "store/console.h"
+#include "store/platform.h"
 
 namespace wosnet::bench {
 
@@ -74,6 +77,24 @@ inline int64_t Scaled(int64_t count) {
   const double scale = text != nullptr && *text != '\0' ? std::atof(text) : 1.0;
   const double scaled = static_cast<double>(count) * (scale > 0 ? scale : 1.0);
   return scaled < 1 ? 1 : static_cast<int64_t>(scaled);
+}
+
+// Runs a benchmark in a scratch folder of its own on the heap the program
+// itself uses (both sides of every comparison alike); a failure is printed
+// and gives exit status 1.
+inline int RunBench(const char* name, char** argv,
+                    const std::function<void(const std::filesystem::path&)>& body) {
+  platform::UseLargeMemoryPages(argv);
+  try {
+    ScratchDir dir(name);
+    std::printf("== %s (folder %s)\n", name, dir.path().c_str());
+    std::fflush(stdout);
+    body(dir.path());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", name, error.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace wosnet::bench

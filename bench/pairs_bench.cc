@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,7 +16,6 @@
 #include "bench_util.h"
 #include "network/pairs.h"
 #include "network/vocabulary.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 namespace wosnet::bench {
@@ -162,12 +160,8 @@ void Compare(const char* what, const std::vector<Document>& documents,
 // every figure is measured once, at the sizes below times BENCH_SCALE
 // (the hyper-authored documents keep their 3,000 authors).
 int main(int /*argc*/, char** argv) {
-  // Both sides of every comparison run on the heap the program itself uses.
-  wosnet::platform::UseLargeMemoryPages(argv);
   using namespace wosnet::bench;
-  try {
-    ScratchDir dir("pairs_bench");
-    std::printf("== pairs_bench (folder %s)\n", dir.path().c_str());
+  return RunBench("pairs_bench", argv, [](const std::filesystem::path& dir) {
     std::mt19937_64 random(20261215);
     const std::vector<std::string> names = MakeNames(static_cast<size_t>(Scaled(50'000)), random);
     const size_t hyper_size = std::min<size_t>(3'000, names.size());
@@ -183,13 +177,9 @@ int main(int /*argc*/, char** argv) {
       documents.push_back(Draw(std::min(authors(random), names.size()), names.size(), random));
     }
     // BENCH_HYPER_ONLY=1 measures the single hyper-authored document alone.
-    if (std::getenv("BENCH_HYPER_ONLY") == nullptr) Compare("mixed", documents, names, dir.path());
+    if (std::getenv("BENCH_HYPER_ONLY") == nullptr) Compare("mixed", documents, names, dir);
 
     const std::vector<Document> one = {Draw(hyper_size, names.size(), random)};
-    Compare("one hyper-authored document", one, names, dir.path());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "pairs_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+    Compare("one hyper-authored document", one, names, dir);
+  });
 }

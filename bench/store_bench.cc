@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 namespace wosnet::bench {
@@ -159,19 +157,10 @@ void IndexBench(const std::filesystem::path& dir, int64_t key_count, int64_t see
 // Arguments (such as --benchmark_min_time from bench/run.sh) are ignored:
 // every figure is measured once, at the sizes below times BENCH_SCALE.
 int main(int /*argc*/, char** argv) {
-  // Both sides of every comparison run on the heap the program itself uses.
-  wosnet::platform::UseLargeMemoryPages(argv);
   using namespace wosnet::bench;
-  try {
-    ScratchDir dir("store_bench");
-    std::printf("== store_bench (folder %s)\n", dir.path().c_str());
+  return RunBench("store_bench", argv, [](const std::filesystem::path& dir) {
+    SequentialBench(dir, Scaled(10'000'000));
     std::fflush(stdout);
-    SequentialBench(dir.path(), Scaled(10'000'000));
-    std::fflush(stdout);
-    IndexBench(dir.path(), Scaled(1'000'000), Scaled(1'000'000));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "store_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+    IndexBench(dir, Scaled(1'000'000), Scaled(1'000'000));
+  });
 }
