@@ -270,7 +270,8 @@ void PairCounting(Store& store, std::string_view equation) {
     WriteEdgeTable(store, vocabulary, counter);
     timer.Lap("PAIRCOUNTING.WRITE");
   }
-  // The counter's memory is free again for the index.
+  // Built once the counter's memory is free again; it holds the same entries
+  // as an index kept current while appending.
   store.Select(3);
   store.BuildIndex("both", "both");
   timer.Lap("PAIRCOUNTING.INDEX");

@@ -22,15 +22,15 @@ using SdfLineShape = std::function<void(std::string_view line, std::string& shap
 void ExportSdf(Store& store, Table& table, std::string_view name,
                const std::vector<std::string>& columns);
 
-// Appends one record to `table` per line of the text file `name`, cutting
-// the line into the table's columns. Failure: SDF/1001 (Quit, Retry, Default).
 // Where the percentage of the file read shows (row 0: nowhere).
 struct SdfProgress {
   int row = 0;
   int col = 0;
 };
 
-// With `shape`, every line is shaped first.
+// Appends one record to `table` per line of the text file `name`, cutting
+// the line (shaped first, with `shape`) into the table's columns.
+// Failure: SDF/1001 (Quit, Retry, Default).
 void ImportSdf(Store& store, Table& table, std::string_view name,
                const SdfLineShape* shape = nullptr, SdfProgress shown_at = {});
 

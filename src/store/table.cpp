@@ -598,9 +598,8 @@ std::string Table::ReadColumnText(int column) const {
 void Table::WriteText(int column, std::string_view text) {
   if (Eof()) return;
   const ColumnSpec& column_spec = columns_[column];
-  std::string stored;
   if (column_spec.type == 'M') {
-    stored = WriteMemo(text);
+    std::string stored = WriteMemo(text);
     if (stored.size() < static_cast<size_t>(column_spec.width)) {
       stored.insert(0, column_spec.width - stored.size(), ' ');
     }
