@@ -155,8 +155,8 @@ Outcome NormaliseOnce(Store& store) {
       out.clear();
       return Outcome::kDone;
     }
-    size_t written = output.Write(out);
-    if (written != out.size()) {
+    const size_t size = out.size();
+    if (output.WriteTaking(out) != size) {
       int error = output.error();
       if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
         return Outcome::kRetry;
@@ -164,6 +164,7 @@ Outcome NormaliseOnce(Store& store) {
       writing = false;  // Default: data2.txt keeps what was written
     }
     out.clear();
+    out.reserve(kBlockSize + 4 * kChunkSize);
     return Outcome::kDone;
   };
   while (input.is_open()) {
@@ -184,7 +185,8 @@ Outcome NormaliseOnce(Store& store) {
   // 3. Close both files.
   input.Close();
   if (!output.Close() && writing) {
-    if (FileFailure(store, 1011, "Write error", "data2.txt", platform::LastError()) ==
+    const int error = output.error() != 0 ? output.error() : platform::LastError();
+    if (FileFailure(store, 1011, "Write error", "data2.txt", error) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }

@@ -1,5 +1,6 @@
-// Byte files: a platform handle with a tracked position. Reads and writes go
-// through the platform layer at that position; the first failure is kept.
+// Byte files: a platform handle with a tracked position. Reads go through the
+// platform layer at that position, writes through the write-behind queue; the
+// first failure is kept.
 
 #include "store/byte_file.h"
 
@@ -8,18 +9,20 @@
 namespace wosnet {
 
 ByteFile::~ByteFile() {
-  if (is_open()) platform::Close(handle_);
+  if (is_open()) Close();
 }
 
 ByteFile::ByteFile(ByteFile&& other) noexcept
     : handle_(std::exchange(other.handle_, platform::kNoHandle)),
+      writes_(std::move(other.writes_)),
       position_(std::exchange(other.position_, 0)),
       error_(std::exchange(other.error_, 0)) {}
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
   if (this != &other) {
-    if (is_open()) platform::Close(handle_);
+    if (is_open()) Close();
     handle_ = std::exchange(other.handle_, platform::kNoHandle);
+    writes_ = std::move(other.writes_);
     position_ = std::exchange(other.position_, 0);
     error_ = std::exchange(other.error_, 0);
   }
@@ -38,8 +41,20 @@ ByteFile ByteFile::Create(const std::string& path) {
   return file;
 }
 
+void ByteFile::Settle() {
+  if (writes_ == nullptr) return;
+  const int os_error = writes_->Settle();
+  if (os_error != 0 && error_ == 0) error_ = os_error;
+}
+
+int ByteFile::error() {
+  Settle();
+  return error_;
+}
+
 size_t ByteFile::Read(char* buffer, size_t n) {
   if (!is_open() || n == 0) return 0;
+  Settle();
   const int64_t got = platform::ReadAt(handle_, buffer, n, position_);
   if (got < 0) {
     if (error_ == 0) error_ = platform::LastError();
@@ -50,26 +65,29 @@ size_t ByteFile::Read(char* buffer, size_t n) {
 }
 
 size_t ByteFile::Write(std::string_view bytes) {
+  std::string copy(bytes);
+  return WriteTaking(copy);
+}
+
+size_t ByteFile::WriteTaking(std::string& bytes) {
   if (!is_open() || bytes.empty()) return 0;
-  const int64_t put = platform::WriteAt(handle_, bytes.data(), bytes.size(), position_);
-  if (put < 0) {
-    if (error_ == 0) error_ = platform::LastError();
-    return 0;
-  }
-  if (static_cast<size_t>(put) < bytes.size() && error_ == 0) {
-    error_ = platform::LastError();
-  }
-  position_ += static_cast<uint64_t>(put);
-  return static_cast<size_t>(put);
+  if (writes_ == nullptr) writes_ = std::make_unique<QueuedWrites>();
+  if (error_ == 0) error_ = writes_->Failure();
+  if (error_ != 0) return 0;
+  const size_t n = bytes.size();
+  writes_->Write(handle_, bytes, position_);
+  position_ += n;
+  return n;
 }
 
 bool ByteFile::Close() {
   if (!is_open()) return false;
+  Settle();
   const bool ok = platform::Close(handle_);
   if (!ok && error_ == 0) error_ = platform::LastError();
   handle_ = platform::kNoHandle;
   position_ = 0;
-  return ok;
+  return ok && error_ == 0;
 }
 
 }  // namespace wosnet

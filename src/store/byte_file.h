@@ -1,12 +1,16 @@
 // Byte files: raw files read and written as byte streams. Failures show no
 // alert; they are results (false, 0 bytes). The file closes with its object.
+// Writes are done behind the caller's back (store/write_behind.h): a failed
+// write shows at a later write, a read, error() or the close.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "store/platform.h"
+#include "store/write_behind.h"
 
 namespace wosnet {
 
@@ -23,18 +27,23 @@ class ByteFile {
   static ByteFile Create(const std::string& path);  // empty, replacing
 
   bool is_open() const { return handle_ != platform::kNoHandle; }
-  int error() const { return error_; }  // OS error number of the first failure
+  int error();  // OS error number of the first failure
   // Reads up to n bytes at the current position; returns the count (0 at the
   // end, on a bad handle or on failure; a failure also sets error()).
   size_t Read(char* buffer, size_t n);
-  // Writes bytes at the current position; returns the count written. A short
-  // or failed write sets error() (disk full).
+  // Writes bytes at the current position; returns the count taken: 0 once a
+  // write has failed (disk full), which sets error().
   size_t Write(std::string_view bytes);
+  // The same, taking the string's buffer (the string comes back empty).
+  size_t WriteTaking(std::string& bytes);
   bool Close();
 
  private:
   explicit ByteFile(platform::Handle h) : handle_(h) {}
+  // Waits for the queued writes and keeps their first failure.
+  void Settle();
   platform::Handle handle_ = platform::kNoHandle;
+  std::unique_ptr<QueuedWrites> writes_;
   uint64_t position_ = 0;
   int error_ = 0;
 };

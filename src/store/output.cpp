@@ -53,7 +53,7 @@ class Output::CaptureFile {
 
  private:
   void Flush() {
-    if (!buffer_.empty()) file_.Write(buffer_);
+    if (!buffer_.empty()) file_.WriteTaking(buffer_);
     buffer_.clear();
   }
 

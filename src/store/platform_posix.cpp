@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@
 namespace wosnet::platform {
 namespace {
 
-// The error number of the last failed call of this layer (one thread).
-int last_error = 0;
+// The error number of the last failed call of this layer, for each thread.
+thread_local int last_error = 0;
 
 int Fail() {
   last_error = errno;
@@ -150,6 +151,12 @@ Date LocalDate() {
     date.day = local.tm_mday;
   }
   return date;
+}
+
+int64_t PeakMemoryBytes() {
+  struct rusage usage;
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
 }
 
 void UseLargeMemoryPages(char** argv) {

@@ -182,6 +182,7 @@ class Table::Memo {
       size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof(chunk), end - offset));
       if (offset < file_size_) {
         n = static_cast<size_t>(std::min<uint64_t>(n, file_size_ - offset));
+        if (offset < file_size_) Settle();
         if (platform::ReadAt(file_, chunk, n, offset) != static_cast<int64_t>(n)) break;
       } else {
         std::memcpy(chunk, tail_.data() + (offset - file_size_), n);
@@ -202,6 +203,7 @@ class Table::Memo {
     tail_.clear();
     std::string header = MemoHeader(1);
     Put(header.data(), header.size(), 0);
+    Settle();
     if (!platform::Truncate(file_, header.size()) && error_ == 0) error_ = platform::LastError();
     file_size_ = header.size();
     next_free_ = 1;
@@ -211,8 +213,9 @@ class Table::Memo {
   void Flush() {
     if (file_ == platform::kNoHandle) return;
     if (!tail_.empty()) {
-      Put(tail_.data(), tail_.size(), file_size_);
-      file_size_ += tail_.size();
+      const size_t n = tail_.size();
+      writes_.Write(file_, tail_, file_size_);
+      file_size_ += n;
       tail_.clear();
     }
     if (header_dirty_) {
@@ -226,6 +229,7 @@ class Table::Memo {
   void Close() {
     if (file_ == platform::kNoHandle) return;
     Flush();
+    Settle();
     if (!platform::Close(file_) && error_ == 0) error_ = platform::LastError();
     file_ = platform::kNoHandle;
   }
@@ -238,17 +242,22 @@ class Table::Memo {
  private:
   Memo() = default;
 
-  void Put(const char* bytes, size_t n, uint64_t offset) {
-    if (platform::WriteAt(file_, bytes, n, offset) != static_cast<int64_t>(n) && !failed_) {
+  void Put(const char* bytes, size_t n, uint64_t offset) { writes_.Write(file_, bytes, n, offset); }
+
+  // Waits for the queued writes; the first failure is kept.
+  void Settle() const {
+    const int os_error = writes_.Settle();
+    if (os_error != 0 && !failed_) {
       failed_ = true;
-      error_ = platform::LastError();
+      error_ = os_error;
     }
   }
 
   std::string path_;
-  bool failed_ = false;
-  int error_ = 0;
+  mutable bool failed_ = false;
+  mutable int error_ = 0;
   platform::Handle file_ = platform::kNoHandle;
+  mutable QueuedWrites writes_;
   uint32_t next_free_ = 1;
   uint64_t file_size_ = 0;
   std::string tail_;  // bytes from file_size_ on
@@ -339,8 +348,13 @@ void Table::Close() {
     memo_->Close();
     if (memo_->failed()) NoteWriteError(memo_->path(), memo_->error());
   }
+  SettleWrites();
   if (!platform::Close(file_)) NoteWriteError(path_, platform::LastError());
   file_ = platform::kNoHandle;
+}
+
+void Table::SettleWrites() const {
+  if (const int os_error = writes_.Settle(); os_error != 0) NoteWriteError(path_, os_error);
 }
 
 void Table::NoteWriteError(const std::string& path, int os_error) const {
@@ -388,6 +402,7 @@ Table::Page& Table::LoadPage(int64_t page) const {
   const int64_t count = std::min(run * records_per_page_, file_records_ - first);
   const size_t bytes = static_cast<size_t>(count) * record_length_;
   const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
+  SettleWrites();
   if (run == 1) {
     slot.bytes.resize(page_bytes);
     const int64_t got = platform::ReadAt(file_, slot.bytes.data(), bytes, offset);
@@ -416,11 +431,8 @@ void Table::WritePage(Page& page) const {
   const int64_t first = page.number * records_per_page_;
   const int64_t count = std::min(records_per_page_, file_records_ - first);
   const size_t bytes = static_cast<size_t>(count) * record_length_;
-  if (platform::WriteAt(file_, page.bytes.data(), bytes,
-                        header_length_ + static_cast<uint64_t>(first) * record_length_) !=
-      static_cast<int64_t>(bytes)) {
-    NoteWriteError(path_, platform::LastError());
-  }
+  writes_.Write(file_, page.bytes.data(), bytes,
+                header_length_ + static_cast<uint64_t>(first) * record_length_);
   page.dirty = false;
 }
 
@@ -448,11 +460,8 @@ void Table::WritePages(std::vector<Page*>& pages) const {
                              pages[i]->bytes.begin() + n);
         pages[i]->dirty = false;
       }
-      if (platform::WriteAt(file_, write_buffer_.data(), bytes,
-                            header_length_ + static_cast<uint64_t>(first) * record_length_) !=
-          static_cast<int64_t>(bytes)) {
-        NoteWriteError(path_, platform::LastError());
-      }
+      writes_.Write(file_, write_buffer_.data(), bytes,
+                    header_length_ + static_cast<uint64_t>(first) * record_length_);
     }
     begin = end;
   }
@@ -481,12 +490,8 @@ char* Table::MutableRecordAt(int64_t record) {
 void Table::FlushTail() {
   if (tail_.empty()) return;
   const int64_t before = file_records_;
-  if (platform::WriteAt(file_, tail_.data(), tail_.size(),
-                        header_length_ + static_cast<uint64_t>(before) * record_length_) !=
-      static_cast<int64_t>(tail_.size())) {
-    NoteWriteError(path_, platform::LastError());
-  }
   file_records_ += static_cast<int64_t>(tail_.size()) / record_length_;
+  writes_.Write(file_, tail_, header_length_ + static_cast<uint64_t>(before) * record_length_);
   tail_.clear();
   // The page that held the last records of the file now has more.
   if (before % records_per_page_ != 0) {
@@ -523,6 +528,7 @@ void Table::RewriteHeader() {
   PutU32(&header_[4], static_cast<uint32_t>(record_count_));
   const uint64_t end = header_length_ + static_cast<uint64_t>(record_count_) * record_length_;
   char eof = kEndOfFile;
+  SettleWrites();
   if (platform::WriteAt(file_, header_.data(), kDbfHeaderBytes, 0) != kDbfHeaderBytes ||
       platform::WriteAt(file_, &eof, 1, end) != 1 || !platform::Truncate(file_, end + 1)) {
     NoteWriteError(path_, platform::LastError());

@@ -12,6 +12,7 @@
 #include "store/alert.h"
 #include "store/platform.h"
 #include "store/store.h"
+#include "store/write_behind.h"
 
 namespace wosnet {
 
@@ -161,6 +162,8 @@ class Table {
   void WritePages(std::vector<Page*>& pages) const;
   void FlushTail();
   void FlushRecords();
+  // Waits for the table's queued writes; a failure among them is noted.
+  void SettleWrites() const;
   void RewriteHeader();
   void KeyColumnWritten(int column);
   // Keeps the first failed write (path and the last OS error number).
@@ -168,6 +171,7 @@ class Table {
 
   std::string path_;
   platform::Handle file_ = platform::kNoHandle;
+  mutable QueuedWrites writes_;  // record writes on their way to file_
   std::string header_;  // the first 32 bytes as read
   std::vector<ColumnSpec> columns_;
   std::vector<int> offsets_;

@@ -1,0 +1,130 @@
+// The write-behind thread: one queue of (file, bytes, offset) jobs, done in
+// order by one thread that starts with the first job. The queue holds at most
+// kMaxQueuedBytes; a file that queues more waits for room. Emptied buffers are
+// kept for reuse, so that a steady stream of writes does not keep asking for
+// (and faulting in) fresh memory.
+#include "store/write_behind.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace wosnet {
+
+class WriteBehindThread {
+ public:
+  static WriteBehindThread& Instance() {
+    static WriteBehindThread instance;
+    return instance;
+  }
+
+  ~WriteBehindThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Queue(QueuedWrites* owner, platform::Handle file, std::string& bytes, uint64_t offset) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    room_.wait(lock, [this] { return queued_bytes_ < kMaxQueuedBytes || jobs_.empty(); });
+    queued_bytes_ += bytes.size();
+    owner->pending_.fetch_add(1, std::memory_order_relaxed);
+    jobs_.push_back(Job{owner, file, std::move(bytes), offset});
+    bytes.clear();
+    if (!spare_.empty()) {
+      bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    work_.notify_one();
+  }
+
+  void Wait(const QueuedWrites* owner) {
+    if (owner->pending_.load(std::memory_order_acquire) == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [owner] { return owner->pending_.load(std::memory_order_relaxed) == 0; });
+  }
+
+  void WaitAll() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  }
+
+ private:
+  static constexpr size_t kMaxQueuedBytes = 32 << 20;
+  static constexpr size_t kMaxSpareBuffers = 8;
+
+  struct Job {
+    QueuedWrites* owner;
+    platform::Handle file;
+    std::string bytes;
+    uint64_t offset;
+  };
+
+  WriteBehindThread() = default;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, with nothing left to write
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      const int64_t put = platform::WriteAt(job.file, job.bytes.data(), job.bytes.size(), job.offset);
+      const int os_error = put == static_cast<int64_t>(job.bytes.size()) ? 0 : platform::LastError();
+      lock.lock();
+      busy_ = false;
+      if (os_error != 0) {
+        int none = 0;
+        job.owner->error_.compare_exchange_strong(none, os_error);
+      }
+      queued_bytes_ -= job.bytes.size();
+      job.owner->pending_.fetch_sub(1, std::memory_order_release);
+      if (spare_.size() < kMaxSpareBuffers) {
+        job.bytes.clear();
+        spare_.push_back(std::move(job.bytes));
+      }
+      room_.notify_all();
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a job was queued, or the thread must stop
+  std::condition_variable room_;  // the queue has room
+  std::condition_variable done_;  // a job is done
+  std::deque<Job> jobs_;
+  std::vector<std::string> spare_;
+  size_t queued_bytes_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+void QueuedWrites::Write(platform::Handle file, std::string& bytes, uint64_t offset) {
+  if (bytes.empty()) return;
+  WriteBehindThread::Instance().Queue(this, file, bytes, offset);
+}
+
+void QueuedWrites::Write(platform::Handle file, const char* bytes, size_t n, uint64_t offset) {
+  std::string copy(bytes, n);
+  Write(file, copy, offset);
+}
+
+int QueuedWrites::Settle() {
+  if (pending_.load(std::memory_order_acquire) != 0) WriteBehindThread::Instance().Wait(this);
+  return error_.exchange(0);
+}
+
+void QueuedWrites::SettleAll() { WriteBehindThread::Instance().WaitAll(); }
+
+}  // namespace wosnet

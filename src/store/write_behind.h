@@ -1,0 +1,47 @@
+// Write-behind: large writes handed to a second thread, so that copying the
+// bytes into the operating system's file cache overlaps the work that makes
+// the next ones. The writes of all files are done one by one in the order they
+// were queued; a file waits for its own (Settle) before it reads, truncates,
+// writes in place of the queue or closes, and learns of a failure then.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "store/platform.h"
+
+namespace wosnet {
+
+class QueuedWrites {
+ public:
+  QueuedWrites() = default;
+  ~QueuedWrites() { Settle(); }
+  QueuedWrites(const QueuedWrites&) = delete;
+  QueuedWrites& operator=(const QueuedWrites&) = delete;
+
+  // Queues the bytes for writing at the offset of the file. The string is
+  // taken; it comes back empty, holding a spare buffer where there is one.
+  void Write(platform::Handle file, std::string& bytes, uint64_t offset);
+  // The same with a copy of the bytes.
+  void Write(platform::Handle file, const char* bytes, size_t n, uint64_t offset);
+
+  // Waits until every write queued here is done. Returns the OS error number
+  // of the first one that failed since the last call; 0 when none failed.
+  int Settle();
+
+  // The OS error number of a write of this file that has failed so far,
+  // without waiting; 0 when none has.
+  int Failure() const { return error_.load(); }
+
+  // Waits for every write queued by any file.
+  static void SettleAll();
+
+ private:
+  friend class WriteBehindThread;
+  std::atomic<int64_t> pending_{0};
+  std::atomic<int> error_{0};
+};
+
+}  // namespace wosnet
