@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "store/platform.h"
 #include "store/table.h"
@@ -19,6 +20,58 @@ constexpr int kIndexLayoutVersion = 1;
 constexpr size_t kIndexHeaderBytes = 22;
 constexpr int kMaxKeyWidth = 256;
 constexpr size_t kWriteChunk = 1 << 20;
+constexpr size_t kSampleStride = 32;      // entries per block of an index kept in its file
+constexpr size_t kCachedBlocks = 1024;    // blocks of such an index kept in memory
+constexpr size_t kRunReadBytes = 1 << 18; // read ahead of each run in the merge
+
+// The header of an index file with `entries` entries.
+std::string IndexHeader(const KeySpec& key_spec, bool unique, uint32_t entries) {
+  std::string header(kIndexHeaderBytes, '\0');
+  std::memcpy(header.data(), kIndexTag, sizeof(kIndexTag));
+  PutU16(&header[8], kIndexLayoutVersion);
+  header[10] = key_spec.type;
+  header[11] = unique ? 1 : 0;
+  PutU16(&header[12], key_spec.width);
+  PutU16(&header[14], key_spec.decimals);
+  PutU32(&header[16], entries);
+  PutU16(&header[20], static_cast<uint32_t>(key_spec.expression.size()));
+  header += key_spec.expression;
+  return header;
+}
+
+// Sorting entries by the first sixteen key bytes read as two big-endian
+// numbers, which order as the bytes do; only entries that tie there compare
+// the rest of the key, then the record number.
+struct SortEntry {
+  uint64_t high;
+  uint64_t low;
+  uint32_t record;
+};
+
+SortEntry SortEntryOf(const char* key, size_t width, uint32_t record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+  const size_t prefix_bytes = std::min<size_t>(width, 16);
+  uint64_t part[2] = {0, 0};
+  for (size_t b = 0; b < 16; ++b) {
+    part[b / 8] = (part[b / 8] << 8) | (b < prefix_bytes ? bytes[b] : 0);
+  }
+  return {part[0], part[1], record};
+}
+
+// Sorts entries whose keys `key_at(record)` gives.
+template <typename KeyAt>
+void SortEntries(std::vector<SortEntry>& entries, size_t width, const KeyAt& key_at) {
+  const size_t rest = width > 16 ? width - 16 : 0;
+  std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (rest > 0) {
+      const int c = std::memcmp(key_at(a.record) + 16, key_at(b.record) + 16, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.record < b.record;
+  });
+}
 
 // The numeric key: the number display with its leading spaces as '0'.
 std::string NumericKey(double value, int width, int decimals) {
@@ -63,8 +116,104 @@ bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpe
   return false;
 }
 
+// The entries of an index kept in its file: one key and record number in
+// kSampleStride in memory, and a direct-mapped cache of blocks of
+// kSampleStride entries read from the file.
+struct Index::FileEntries {
+  platform::Handle file = platform::kNoHandle;
+  std::string path;
+  uint64_t first_offset = 0;  // of entry 0 in the file
+  size_t count = 0;
+  size_t width = 0;
+  size_t entry_bytes = 0;
+  int64_t record_count = 0;  // of the table when the index was built
+  RecordSource record_at;
+  std::string sample_keys;  // the key of entry i * kSampleStride, i = 0, 1, ...
+  std::vector<uint32_t> sample_records;
+  struct Slot {
+    int64_t block = -1;
+    std::string bytes;
+  };
+  mutable std::vector<Slot> slots = std::vector<Slot>(kCachedBlocks);
+  mutable size_t cached_entry = 0;
+
+  ~FileEntries() {
+    if (file != platform::kNoHandle) platform::Close(file);
+  }
+
+  // Entry i: its key bytes, then its record number (4 bytes). The pointer
+  // holds until the next call.
+  const char* Entry(size_t i) const {
+    const size_t block = i / kSampleStride;
+    Slot& slot = slots[block % slots.size()];
+    if (slot.block != static_cast<int64_t>(block)) {
+      const size_t first = block * kSampleStride;
+      const size_t n = std::min(kSampleStride, count - first) * entry_bytes;
+      slot.bytes.resize(n);
+      if (platform::ReadAt(file, slot.bytes.data(), n, first_offset + first * entry_bytes) !=
+          static_cast<int64_t>(n)) {
+        slot.block = -1;
+        throw std::runtime_error("index file " + path + " cannot be read");
+      }
+      slot.block = static_cast<int64_t>(block);
+    }
+    return slot.bytes.data() + (i % kSampleStride) * entry_bytes;
+  }
+  uint32_t RecordOf(size_t i) const { return GetU32(Entry(i) + width); }
+
+  // The first entry for which `less(key, record)` is false (entries are
+  // ordered so that `less` holds for a leading run); count when none.
+  template <typename Less>
+  size_t LowerBound(const Less& less) const {
+    size_t lo = 0;
+    size_t hi = sample_records.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (less(sample_keys.data() + mid * width, sample_records[mid])) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo == 0) return 0;
+    // Between the last sample for which `less` holds and the next one.
+    size_t begin = (lo - 1) * kSampleStride + 1;
+    size_t end = std::min(lo * kSampleStride, count);
+    while (begin < end) {
+      const size_t mid = begin + (end - begin) / 2;
+      const char* entry = Entry(mid);
+      if (less(entry, GetU32(entry + width))) {
+        begin = mid + 1;
+      } else {
+        end = mid;
+      }
+    }
+    return begin;
+  }
+
+  // Where the record's entry is, or would be; `key_of()` gives its key
+  // when the entry of the last move is not the record's.
+  template <typename KeyOf>
+  size_t PositionOf(int64_t record, const KeyOf& key_of, bool* exact) const {
+    size_t p;
+    if (cached_entry < count && RecordOf(cached_entry) == record) {
+      p = cached_entry;
+    } else {
+      const std::string key = key_of();
+      p = LowerBound([&](const char* entry_key, uint32_t entry_record) {
+        const int c = std::memcmp(entry_key, key.data(), width);
+        return c < 0 || (c == 0 && entry_record < record);
+      });
+    }
+    *exact = p < count && RecordOf(p) == record;
+    return p;
+  }
+};
+
 Index::Index(std::string path, KeySpec key_spec, bool unique)
     : path_(std::move(path)), key_spec_(std::move(key_spec)), unique_(unique) {}
+
+Index::~Index() = default;
 
 std::string Index::KeyOf(const char* record) const {
   const char* at = record + key_spec_.offset;
@@ -86,41 +235,23 @@ void Index::StoreKey(int64_t record, const char* bytes) {
   }
 }
 
-void Index::Build(int64_t count, const std::function<const char*(int64_t)>& record_at) {
+void Index::Build(int64_t count, const RecordSource& record_at) {
+  file_.reset();
+  cached_record_ = 0;
+  if (count > kInMemoryRecords && BuildInFile(count, record_at)) return;
+
   const size_t width = key_spec_.width;
   keys_.assign(static_cast<size_t>(count) * width, ' ');
   for (int64_t r = 1; r <= count; ++r) StoreKey(r, record_at(r));
-
-  // Sorted by the first sixteen key bytes read as two big-endian numbers,
-  // which order as the bytes do; only entries that tie there compare the rest.
-  struct Entry {
-    uint64_t high;
-    uint64_t low;
-    uint32_t record;
-  };
-  const size_t prefix_bytes = std::min<size_t>(width, 16);
-  std::vector<Entry> entries(static_cast<size_t>(count));
+  std::vector<SortEntry> entries(static_cast<size_t>(count));
   for (size_t i = 0; i < entries.size(); ++i) {
-    const auto* key = reinterpret_cast<const unsigned char*>(KeyAt(static_cast<uint32_t>(i + 1)));
-    uint64_t part[2] = {0, 0};
-    for (size_t b = 0; b < 16; ++b) {
-      part[b / 8] = (part[b / 8] << 8) | (b < prefix_bytes ? key[b] : 0);
-    }
-    entries[i] = {part[0], part[1], static_cast<uint32_t>(i + 1)};
+    const auto record = static_cast<uint32_t>(i + 1);
+    entries[i] = SortEntryOf(KeyAt(record), width, record);
   }
-  const size_t rest = width - prefix_bytes;
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (rest > 0) {
-      const int c = std::memcmp(KeyAt(a.record) + 16, KeyAt(b.record) + 16, rest);
-      if (c != 0) return c < 0;
-    }
-    return a.record < b.record;
-  });
+  SortEntries(entries, width, [this](uint32_t record) { return KeyAt(record); });
   std::vector<uint32_t> order(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].record;
-  entries = std::vector<Entry>();
+  entries = std::vector<SortEntry>();
   if (unique_) {
     auto last = std::unique(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       return std::memcmp(KeyAt(a), KeyAt(b), width) == 0;
@@ -132,17 +263,208 @@ void Index::Build(int64_t count, const std::function<const char*(int64_t)>& reco
     size_t end = std::min(order.size(), i + kMaxBlock);
     blocks_.emplace_back(order.begin() + i, order.begin() + end);
   }
-  cached_record_ = 0;
   changed_ = true;
 }
 
+bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
+  const size_t width = key_spec_.width;
+  const size_t entry_bytes = width + 4;
+  const std::string runs_path = path_ + ".runs";
+  platform::Handle runs = platform::Create(runs_path);
+  if (runs == platform::kNoHandle) return false;
+  bool ok = true;
+  auto put = [&ok](platform::Handle file, const std::string& bytes, uint64_t offset) {
+    if (ok && platform::WriteAt(file, bytes.data(), bytes.size(), offset) !=
+                  static_cast<int64_t>(bytes.size())) {
+      ok = false;
+    }
+  };
+
+  // 1. Runs of kInMemoryRecords records, each sorted and written out in order.
+  std::vector<uint64_t> run_begin;
+  {
+    std::string keys;
+    std::vector<SortEntry> entries;
+    std::string out;
+    uint64_t offset = 0;
+    for (int64_t first = 1; first <= count && ok; first += kInMemoryRecords) {
+      const int64_t n = std::min<int64_t>(kInMemoryRecords, count - first + 1);
+      keys.resize(static_cast<size_t>(n) * width);
+      entries.resize(static_cast<size_t>(n));
+      for (int64_t i = 0; i < n; ++i) {
+        const std::string key = KeyOf(record_at(first + i));
+        std::memcpy(&keys[static_cast<size_t>(i) * width], key.data(), width);
+        entries[i] = SortEntryOf(key.data(), width, static_cast<uint32_t>(first + i));
+      }
+      auto key_at = [&](uint32_t record) {
+        return keys.data() + static_cast<size_t>(record - first) * width;
+      };
+      SortEntries(entries, width, key_at);
+      run_begin.push_back(offset);
+      char number[4];
+      for (const SortEntry& entry : entries) {
+        out.append(key_at(entry.record), width);
+        PutU32(number, entry.record);
+        out.append(number, 4);
+        if (out.size() >= kWriteChunk) {
+          put(runs, out, offset);
+          offset += out.size();
+          out.clear();
+        }
+      }
+      put(runs, out, offset);
+      offset += out.size();
+      out.clear();
+    }
+    run_begin.push_back(offset);
+  }
+
+  // 2. The runs merged into the index file; equal keys keep record order, as
+  // each run has its records in order and runs follow each other.
+  auto file_entries = std::make_unique<FileEntries>();
+  platform::Handle file = ok ? platform::Create(path_) : platform::kNoHandle;
+  ok = ok && file != platform::kNoHandle;
+  if (ok) {
+    struct Run {
+      uint64_t next;  // file offset of the first entry not yet read
+      uint64_t end;
+      std::string buffer;
+      size_t at = 0;  // in the buffer
+      const char* Entry() const { return buffer.data() + at; }
+    };
+    const size_t run_read = std::max<size_t>(1, kRunReadBytes / entry_bytes) * entry_bytes;
+    std::vector<Run> merging(run_begin.size() - 1);
+    auto fill = [&](Run& run) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(run_read, run.end - run.next));
+      run.buffer.resize(n);
+      run.at = 0;
+      if (n > 0 && platform::ReadAt(runs, run.buffer.data(), n, run.next) !=
+                       static_cast<int64_t>(n)) {
+        ok = false;
+        run.buffer.clear();
+      }
+      run.next += n;
+    };
+    auto later = [&](size_t a, size_t b) {  // heap order: the smallest entry on top
+      const int c = std::memcmp(merging[a].Entry(), merging[b].Entry(), width);
+      if (c != 0) return c > 0;
+      return GetU32(merging[a].Entry() + width) > GetU32(merging[b].Entry() + width);
+    };
+    std::vector<size_t> heap;
+    for (size_t r = 0; r < merging.size(); ++r) {
+      merging[r].next = run_begin[r];
+      merging[r].end = run_begin[r + 1];
+      fill(merging[r]);
+      if (!merging[r].buffer.empty()) heap.push_back(r);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    std::string out = IndexHeader(key_spec_, unique_, 0);
+    file_entries->first_offset = out.size();
+    uint64_t offset = 0;
+    std::string last_key;
+    size_t written = 0;
+    while (!heap.empty() && ok) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      Run& run = merging[heap.back()];
+      const char* entry = run.Entry();
+      if (!unique_ || written == 0 || std::memcmp(last_key.data(), entry, width) != 0) {
+        if (unique_) last_key.assign(entry, width);
+        if (written % kSampleStride == 0) {
+          file_entries->sample_keys.append(entry, width);
+          file_entries->sample_records.push_back(GetU32(entry + width));
+        }
+        out.append(entry, entry_bytes);
+        ++written;
+        if (out.size() >= kWriteChunk) {
+          put(file, out, offset);
+          offset += out.size();
+          out.clear();
+        }
+      }
+      run.at += entry_bytes;
+      if (run.at == run.buffer.size()) fill(run);
+      if (run.buffer.empty()) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
+    }
+    put(file, out, offset);
+    put(file, IndexHeader(key_spec_, unique_, static_cast<uint32_t>(written)), 0);
+    file_entries->count = written;
+  }
+  platform::Close(runs);
+  platform::Erase(runs_path);
+  if (!ok) {
+    if (file != platform::kNoHandle) platform::Close(file);
+    return false;
+  }
+  file_entries->file = file;
+  file_entries->path = path_;
+  file_entries->width = width;
+  file_entries->entry_bytes = entry_bytes;
+  file_entries->record_count = count;
+  file_entries->record_at = record_at;
+  file_entries->sample_keys.shrink_to_fit();
+  file_entries->sample_records.shrink_to_fit();
+  file_ = std::move(file_entries);
+  keys_ = std::string();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  changed_ = false;
+  return true;
+}
+
+bool Index::LoadEntries(int64_t record) {
+  std::unique_ptr<FileEntries> entries = std::move(file_);
+  const size_t width = key_spec_.width;
+  // The keys as indexed; a record without an entry (a repeated key of a
+  // unique index) has the key its bytes give.
+  keys_.assign(static_cast<size_t>(entries->record_count) * width, ' ');
+  std::vector<bool> has_entry(static_cast<size_t>(entries->record_count) + 1, false);
+  blocks_.clear();
+  for (size_t i = 0; i < entries->count; i += kMaxBlock) {
+    std::vector<uint32_t> block;
+    const size_t end = std::min(entries->count, i + kMaxBlock);
+    for (size_t e = i; e < end; ++e) {
+      const char* entry = entries->Entry(e);
+      const uint32_t r = GetU32(entry + width);
+      std::memcpy(keys_.data() + static_cast<size_t>(r - 1) * width, entry, width);
+      has_entry[r] = true;
+      block.push_back(r);
+    }
+    blocks_.push_back(std::move(block));
+  }
+  for (int64_t r = 1; r <= entries->record_count; ++r) {
+    if (!has_entry[r]) StoreKey(r, entries->record_at(r));
+  }
+  cached_record_ = 0;
+  return record >= 1 && record <= entries->record_count && has_entry[record];
+}
+
 void Index::Append(int64_t record, const char* bytes) {
+  if (file_) LoadEntries(0);
   keys_.append(KeyOf(bytes));
   Insert(static_cast<uint32_t>(record));
 }
 
 void Index::Update(int64_t record, const char* bytes) {
   std::string key = KeyOf(bytes);
+  if (file_) {
+    // An unchanged key leaves the index in its file.
+    bool exact = false;
+    file_->cached_entry = file_->count;
+    const size_t p = file_->PositionOf(record, [&] { return key; }, &exact);
+    if (exact && std::memcmp(file_->Entry(p), key.data(), key_spec_.width) == 0) return;
+    if (!LoadEntries(record)) {
+      // Without an entry the record only may gain one.
+      std::memcpy(keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width, key.data(),
+                  key_spec_.width);
+      Insert(static_cast<uint32_t>(record));
+      return;
+    }
+  }
   char* stored = keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
   if (std::memcmp(stored, key.data(), key_spec_.width) == 0) return;
   Remove(static_cast<uint32_t>(record));
@@ -227,18 +549,35 @@ void Index::Remove(uint32_t record) {
 }
 
 int64_t Index::First() const {
+  if (file_) {
+    if (file_->count == 0) return 0;
+    file_->cached_entry = 0;
+    return file_->RecordOf(0);
+  }
   if (blocks_.empty()) return 0;
   Remember({0, 0});
   return blocks_[0][0];
 }
 
 int64_t Index::Last() const {
+  if (file_) {
+    if (file_->count == 0) return 0;
+    file_->cached_entry = file_->count - 1;
+    return file_->RecordOf(file_->count - 1);
+  }
   if (blocks_.empty()) return 0;
   Remember({blocks_.size() - 1, blocks_.back().size() - 1});
   return blocks_.back().back();
 }
 
 int64_t Index::Next(int64_t record) const {
+  if (file_) {
+    bool exact = false;
+    size_t p = file_->PositionOf(record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
+    if (exact) ++p;
+    file_->cached_entry = p;
+    return p < file_->count ? file_->RecordOf(p) : 0;
+  }
   bool exact = false;
   Position p = PositionOf(record, &exact);
   if (exact) {
@@ -249,6 +588,13 @@ int64_t Index::Next(int64_t record) const {
 }
 
 int64_t Index::Previous(int64_t record) const {
+  if (file_) {
+    bool exact = false;
+    size_t p = file_->PositionOf(record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
+    if (p == 0) return 0;
+    file_->cached_entry = --p;
+    return file_->RecordOf(p);
+  }
   bool exact = false;
   Position p = PositionOf(record, &exact);
   if (p.block == 0 && p.offset == 0) return 0;
@@ -270,6 +616,14 @@ int64_t Index::Seek(std::string_view key) const {
     search = std::string(key.substr(0, key_spec_.width));
   }
   const size_t n = search.size();
+  if (file_) {
+    const size_t p = file_->LowerBound([&](const char* entry_key, uint32_t) {
+      return std::memcmp(entry_key, search.data(), n) < 0;
+    });
+    if (p == file_->count || std::memcmp(file_->Entry(p), search.data(), n) != 0) return 0;
+    file_->cached_entry = p;
+    return file_->RecordOf(p);
+  }
   Position p = LowerBound([&](uint32_t e) { return std::memcmp(KeyAt(e), search.data(), n) < 0; });
   if (AtEnd(p) || std::memcmp(KeyAt(RecordAtPosition(p)), search.data(), n) != 0) return 0;
   Remember(p);
@@ -277,6 +631,7 @@ int64_t Index::Seek(std::string_view key) const {
 }
 
 bool Index::Write(int* os_error) {
+  if (file_) return true;  // the file holds the entries already
   platform::Handle file = platform::Create(path_);
   if (file == platform::kNoHandle) {
     *os_error = platform::LastError();
@@ -284,17 +639,7 @@ bool Index::Write(int* os_error) {
   }
   size_t entries = 0;
   for (const auto& block : blocks_) entries += block.size();
-
-  std::string buffer(kIndexHeaderBytes, '\0');
-  std::memcpy(buffer.data(), kIndexTag, sizeof(kIndexTag));
-  PutU16(&buffer[8], kIndexLayoutVersion);
-  buffer[10] = key_spec_.type;
-  buffer[11] = unique_ ? 1 : 0;
-  PutU16(&buffer[12], key_spec_.width);
-  PutU16(&buffer[14], key_spec_.decimals);
-  PutU32(&buffer[16], static_cast<uint32_t>(entries));
-  PutU16(&buffer[20], static_cast<uint32_t>(key_spec_.expression.size()));
-  buffer += key_spec_.expression;
+  std::string buffer = IndexHeader(key_spec_, unique_, static_cast<uint32_t>(entries));
 
   bool ok = true;
   uint64_t offset = 0;
@@ -324,8 +669,7 @@ bool Index::Write(int* os_error) {
 
 std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<ColumnSpec>& columns,
                                    const std::vector<int>& offsets, int64_t record_count,
-                                   const std::function<const char*(int64_t)>& record_at,
-                                   int* os_error) {
+                                   const RecordSource& record_at, int* os_error) {
   platform::Handle file = platform::OpenRead(path);
   if (file == platform::kNoHandle) {
     *os_error = platform::LastError();

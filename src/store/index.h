@@ -2,6 +2,10 @@
 // upper-cased column or a numeric column), walked in key order and searched
 // with the prefix rule. Entries live in sorted blocks, so that keeping the
 // index current as records are appended or rewritten costs O(log n) each.
+// An index built over many records is sorted in runs and merged straight into
+// its file, and is then read from there: memory keeps one key in
+// kSampleStride and a few blocks of entries, not every key. The first
+// append or rewrite brings such an index back into memory.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +50,7 @@ bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpe
 class Index {
  public:
   Index(std::string path, KeySpec key_spec, bool unique);
+  ~Index();
 
   const std::string& path() const { return path_; }
   const KeySpec& key_spec() const { return key_spec_; }
@@ -55,8 +60,11 @@ class Index {
   // The key of a record's bytes (exactly the key width).
   std::string KeyOf(const char* record) const;
 
-  // Builds the entries for records 1..count; `record_at` gives each one's bytes.
-  void Build(int64_t count, const std::function<const char*(int64_t)>& record_at);
+  using RecordSource = std::function<const char*(int64_t)>;
+
+  // Builds the entries for records 1..count; `record_at` gives each one's
+  // bytes, and must stay valid while the index is open.
+  void Build(int64_t count, const RecordSource& record_at);
   // A record appended at the end (number = record count + 1) gets its entry.
   void Append(int64_t record, const char* bytes);
   // Moves the record's entry when its key differs from the one indexed.
@@ -79,8 +87,7 @@ class Index {
   static std::unique_ptr<Index> Read(const std::string& path,
                                      const std::vector<ColumnSpec>& columns,
                                      const std::vector<int>& offsets, int64_t record_count,
-                                     const std::function<const char*(int64_t)>& record_at,
-                                     int* os_error);
+                                     const RecordSource& record_at, int* os_error);
 
  private:
   struct Position {
@@ -88,6 +95,16 @@ class Index {
     size_t offset = 0;
   };
   static constexpr size_t kMaxBlock = 1024;
+  // Above this many records an index is built and kept in its file.
+  static constexpr int64_t kInMemoryRecords = 1 << 17;
+  struct FileEntries;
+
+  // The sort in runs and the merge into the index file; false (nothing
+  // changed) when a file cannot be written.
+  bool BuildInFile(int64_t count, const RecordSource& record_at);
+  // Brings the entries of an index kept in its file back into memory; true
+  // when `record` has an entry.
+  bool LoadEntries(int64_t record);
 
   const char* KeyAt(uint32_t record) const {
     return keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
@@ -111,6 +128,7 @@ class Index {
   std::vector<std::vector<uint32_t>> blocks_;
   mutable Position cached_;  // where the last navigation ended
   mutable uint32_t cached_record_ = 0;
+  std::unique_ptr<FileEntries> file_;  // set while the entries live in the file
 };
 
 }  // namespace wosnet

@@ -34,6 +34,9 @@ struct Date {
 };
 Date LocalDate();
 
+// The most memory the process has held in RAM so far, in bytes; -1 unknown.
+int64_t PeakMemoryBytes();
+
 // Called first thing in main. Where the C library can back its heap with
 // large memory pages on request, restarts the program (same arguments, same
 // process) with that request made: the edge table, indexes and buffers of a

@@ -1,6 +1,7 @@
 // Per-step wall-clock times for measuring a run: with WOSNET_TIMING set in
-// the environment, each finished step writes "<step> <seconds>" to standard
-// error; otherwise the timer does nothing. Nothing of it reaches any file.
+// the environment, each finished step writes "<step> <seconds> <peak MB>" to
+// standard error (the peak memory of the process so far); otherwise the
+// timer does nothing. Nothing of it reaches any file.
 #pragma once
 
 #include <chrono>
