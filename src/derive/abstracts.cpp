@@ -13,6 +13,7 @@ namespace wosnet {
 namespace {
 
 constexpr size_t kBlockSize = 512;
+constexpr size_t kCopyBlocks = 8192;  // blocks read at a time
 
 // The program's own index files, from this import and from an earlier run.
 constexpr const char* kIndexFiles[] = {"au.ntx",    "au8.ntx",     "au9.ntx",      "nr.ntx",
@@ -47,26 +48,31 @@ void PrintAbstracts(Store& store) {
 
 // Copies temp.txt to abstract.txt block by block: the first two bytes are
 // left out, full blocks are written whole, and the last (short) block is
-// written without its trailing spaces.
+// written without its trailing spaces. The file is read many blocks at a time.
 void CopyCapture(Store& store) {
   ByteFile source = ByteFile::OpenForReading(store.PathOf("temp.txt"));
   store.EraseFile("abstract.txt");
   ByteFile target = ByteFile::Create(store.PathOf("abstract.txt"));
-  std::string buffer(kBlockSize, ' ');
+  std::string buffer(kCopyBlocks * kBlockSize, ' ');
   bool first_block = true;
   while (true) {
-    const size_t count = source.Read(buffer.data(), kBlockSize);
-    std::string_view block(buffer.data(), count);
+    const size_t count = source.Read(buffer.data(), buffer.size());
+    const bool last = count < buffer.size();
+    // Reads stop short only at the end of the file: all but its last short
+    // block are full blocks.
+    const size_t whole = last ? count / kBlockSize * kBlockSize : count;
+    std::string_view blocks(buffer.data(), whole);
+    std::string_view short_block(buffer.data() + whole, count - whole);
     if (first_block) {
-      block.remove_prefix(std::min<size_t>(2, block.size()));
+      std::string_view& opening = whole > 0 ? blocks : short_block;
+      opening.remove_prefix(std::min<size_t>(2, opening.size()));
       first_block = false;
     }
-    if (count == kBlockSize) {
-      target.Write(block);
-      continue;
+    if (!blocks.empty()) target.Write(blocks);
+    if (last) {
+      target.Write(TrimTrailing(short_block));
+      break;
     }
-    target.Write(TrimTrailing(block));
-    break;
   }
   source.Close();
   target.Close();

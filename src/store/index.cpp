@@ -10,6 +10,7 @@
 #include "store/platform.h"
 #include "store/table.h"
 #include "store/value.h"
+#include "store/write_behind.h"
 
 namespace wosnet {
 
@@ -273,11 +274,11 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   platform::Handle runs = platform::Create(runs_path);
   if (runs == platform::kNoHandle) return false;
   bool ok = true;
-  auto put = [&ok](platform::Handle file, const std::string& bytes, uint64_t offset) {
-    if (ok && platform::WriteAt(file, bytes.data(), bytes.size(), offset) !=
-                  static_cast<int64_t>(bytes.size())) {
-      ok = false;
-    }
+  QueuedWrites run_writes;
+  QueuedWrites index_writes;
+  // Queues the bytes (the string comes back empty) for writing at the offset.
+  auto put = [&](platform::Handle file, std::string& bytes, uint64_t offset) {
+    (file == runs ? run_writes : index_writes).Write(file, bytes, offset);
   };
 
   // 1. Runs of kInMemoryRecords records, each sorted and written out in order.
@@ -307,16 +308,17 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         PutU32(number, entry.record);
         out.append(number, 4);
         if (out.size() >= kWriteChunk) {
+          const size_t n = out.size();
           put(runs, out, offset);
-          offset += out.size();
-          out.clear();
+          offset += n;
         }
       }
+      const size_t rest = out.size();
       put(runs, out, offset);
-      offset += out.size();
-      out.clear();
+      offset += rest;
     }
     run_begin.push_back(offset);
+    ok = ok && run_writes.Settle() == 0;
   }
 
   // 2. The runs merged into the index file; equal keys keep record order, as
@@ -377,9 +379,9 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         out.append(entry, entry_bytes);
         ++written;
         if (out.size() >= kWriteChunk) {
+          const size_t n = out.size();
           put(file, out, offset);
-          offset += out.size();
-          out.clear();
+          offset += n;
         }
       }
       run.at += entry_bytes;
@@ -391,7 +393,9 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       }
     }
     put(file, out, offset);
-    put(file, IndexHeader(key_spec_, unique_, static_cast<uint32_t>(written)), 0);
+    std::string header = IndexHeader(key_spec_, unique_, static_cast<uint32_t>(written));
+    put(file, header, 0);
+    ok = ok && index_writes.Settle() == 0;
     file_entries->count = written;
   }
   platform::Close(runs);
@@ -641,16 +645,12 @@ bool Index::Write(int* os_error) {
   for (const auto& block : blocks_) entries += block.size();
   std::string buffer = IndexHeader(key_spec_, unique_, static_cast<uint32_t>(entries));
 
-  bool ok = true;
+  QueuedWrites writes;
   uint64_t offset = 0;
   auto flush = [&]() {
-    if (ok && platform::WriteAt(file, buffer.data(), buffer.size(), offset) !=
-                  static_cast<int64_t>(buffer.size())) {
-      ok = false;
-      *os_error = platform::LastError();
-    }
-    offset += buffer.size();
-    buffer.clear();
+    const size_t n = buffer.size();
+    writes.Write(file, buffer, offset);
+    offset += n;
   };
   char number[4];
   for (const auto& block : blocks_) {
@@ -662,9 +662,14 @@ bool Index::Write(int* os_error) {
     }
   }
   flush();
+  const int failure = writes.Settle();
   platform::Close(file);
-  if (ok) changed_ = false;
-  return ok;
+  if (failure != 0) {
+    *os_error = failure;
+    return false;
+  }
+  changed_ = false;
+  return true;
 }
 
 std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<ColumnSpec>& columns,

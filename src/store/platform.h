@@ -20,6 +20,13 @@ bool Close(Handle h);
 // Reads/writes at an offset; return the bytes transferred, -1 on failure.
 int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset);
 int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset);
+// Reads consecutive bytes from the offset into the buffers in turn, each
+// filled to its size before the next; returns the bytes read, -1 on failure.
+struct Buffer {
+  void* data;
+  size_t size;
+};
+int64_t ReadAtInto(Handle h, const Buffer* buffers, size_t count, uint64_t offset);
 int64_t Size(Handle h);
 bool Truncate(Handle h, uint64_t size);
 bool Erase(const std::string& path);

@@ -8,10 +8,14 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "store/platform.h"
 
@@ -79,6 +83,35 @@ int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset) {
     done += static_cast<size_t>(got);
   }
   return static_cast<int64_t>(done);
+}
+
+int64_t ReadAtInto(Handle h, const Buffer* buffers, size_t count, uint64_t offset) {
+  std::vector<iovec> parts;
+  for (size_t i = 0; i < count; ++i) {
+    if (buffers[i].size > 0) parts.push_back({buffers[i].data, buffers[i].size});
+  }
+  size_t first = 0;  // the part the next read starts in
+  int64_t done = 0;
+  while (first < parts.size()) {
+    const int n = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+    ssize_t got = ::preadv(h, &parts[first], n, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (got == 0) break;
+    done += got;
+    // Past the parts filled; into the part filled in part.
+    while (first < parts.size() && static_cast<size_t>(got) >= parts[first].iov_len) {
+      got -= static_cast<ssize_t>(parts[first].iov_len);
+      ++first;
+    }
+    if (got > 0) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + got;
+      parts[first].iov_len -= static_cast<size_t>(got);
+    }
+  }
+  return done;
 }
 
 int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset) {

@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
 constexpr size_t kPageSlots = 2048;       // at most 16 MB of pages per table
 constexpr int64_t kReadAheadPages = 16;   // pages one read brings in on a walk in order
-constexpr size_t kTailBytes = 4 << 20;    // appended records written in runs of this size
+constexpr size_t kTailBytes = 1 << 20;    // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
 
@@ -182,7 +182,7 @@ class Table::Memo {
       size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof(chunk), end - offset));
       if (offset < file_size_) {
         n = static_cast<size_t>(std::min<uint64_t>(n, file_size_ - offset));
-        if (offset < file_size_) Settle();
+        if (offset < file_size_) writes_.SettleRange(offset, n);
         if (platform::ReadAt(file_, chunk, n, offset) != static_cast<int64_t>(n)) break;
       } else {
         std::memcpy(chunk, tail_.data() + (offset - file_size_), n);
@@ -402,7 +402,7 @@ Table::Page& Table::LoadPage(int64_t page) const {
   const int64_t count = std::min(run * records_per_page_, file_records_ - first);
   const size_t bytes = static_cast<size_t>(count) * record_length_;
   const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
-  SettleWrites();
+  writes_.SettleRange(offset, bytes);  // a write of these bytes may be on its way
   if (run == 1) {
     slot.bytes.resize(page_bytes);
     const int64_t got = platform::ReadAt(file_, slot.bytes.data(), bytes, offset);
@@ -410,15 +410,25 @@ Table::Page& Table::LoadPage(int64_t page) const {
       std::fill(slot.bytes.begin() + std::max<int64_t>(got, 0), slot.bytes.end(), ' ');
     }
   } else {
-    read_buffer_.resize(static_cast<size_t>(run) * page_bytes);
-    const int64_t got = platform::ReadAt(file_, read_buffer_.data(), bytes, offset);
-    std::fill(read_buffer_.begin() + std::max<int64_t>(got, 0), read_buffer_.end(), ' ');
+    // Straight into the pages' slots, the last one cut to the bytes there are.
+    std::vector<platform::Buffer> parts;
+    size_t left = bytes;
     for (int64_t i = 0; i < run; ++i) {
       Page& target = SlotOf(page + i);
-      target.bytes.assign(read_buffer_.begin() + i * page_bytes,
-                          read_buffer_.begin() + (i + 1) * page_bytes);
+      target.bytes.resize(page_bytes);
       target.number = page + i;
       target.dirty = false;
+      parts.push_back({target.bytes.data(), std::min(left, page_bytes)});
+      left -= parts.back().size;
+    }
+    int64_t got = platform::ReadAtInto(file_, parts.data(), parts.size(), offset);
+    got = std::max<int64_t>(got, 0);
+    for (int64_t i = 0; i < run; ++i) {
+      // Past the end of what was read, the page is blank.
+      Page& target = SlotOf(page + i);
+      const int64_t start = i * static_cast<int64_t>(page_bytes);
+      const size_t kept = static_cast<size_t>(std::clamp<int64_t>(got - start, 0, page_bytes));
+      std::fill(target.bytes.begin() + kept, target.bytes.end(), ' ');
     }
   }
   slot.number = page;

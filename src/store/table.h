@@ -186,7 +186,6 @@ class Table {
   int64_t records_per_page_ = 1;
   mutable std::vector<Page> pages_;  // direct-mapped by page number
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
-  mutable std::vector<char> read_buffer_;
   mutable std::vector<char> write_buffer_;
   std::string tail_;                 // records file_records_ + 1 ... record_count_
   std::string blank_record_;

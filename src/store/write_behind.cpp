@@ -36,7 +36,9 @@ class WriteBehindThread {
     room_.wait(lock, [this] { return queued_bytes_ < kMaxQueuedBytes || jobs_.empty(); });
     queued_bytes_ += bytes.size();
     owner->pending_.fetch_add(1, std::memory_order_relaxed);
-    jobs_.push_back(Job{owner, file, std::move(bytes), offset});
+    const uint64_t sequence = ++last_sequence_;
+    owner->ranges_.push_back({sequence, offset, offset + bytes.size()});
+    jobs_.push_back(Job{owner, file, std::move(bytes), offset, sequence});
     bytes.clear();
     if (!spare_.empty()) {
       bytes = std::move(spare_.back());
@@ -52,13 +54,23 @@ class WriteBehindThread {
     done_.wait(lock, [owner] { return owner->pending_.load(std::memory_order_relaxed) == 0; });
   }
 
-  void WaitAll() {
+  void WaitForRange(QueuedWrites* owner, uint64_t begin, uint64_t end) {
+    if (owner->pending_.load(std::memory_order_acquire) == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    auto& ranges = owner->ranges_;
+    while (!ranges.empty() && ranges.front().sequence <= owner->done_sequence_) {
+      ranges.pop_front();
+    }
+    uint64_t last_touching = 0;
+    for (const QueuedWrites::Pending& range : ranges) {
+      if (range.begin < end && begin < range.end) last_touching = range.sequence;
+    }
+    if (last_touching == 0) return;
+    done_.wait(lock, [owner, last_touching] { return owner->done_sequence_ >= last_touching; });
   }
 
  private:
-  static constexpr size_t kMaxQueuedBytes = 32 << 20;
+  static constexpr size_t kMaxQueuedBytes = 8 << 20;
   static constexpr size_t kMaxSpareBuffers = 8;
 
   struct Job {
@@ -66,6 +78,7 @@ class WriteBehindThread {
     platform::Handle file;
     std::string bytes;
     uint64_t offset;
+    uint64_t sequence;
   };
 
   WriteBehindThread() = default;
@@ -77,17 +90,16 @@ class WriteBehindThread {
       if (jobs_.empty()) return;  // stopping, with nothing left to write
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
-      busy_ = true;
       lock.unlock();
       const int64_t put = platform::WriteAt(job.file, job.bytes.data(), job.bytes.size(), job.offset);
       const int os_error = put == static_cast<int64_t>(job.bytes.size()) ? 0 : platform::LastError();
       lock.lock();
-      busy_ = false;
       if (os_error != 0) {
         int none = 0;
         job.owner->error_.compare_exchange_strong(none, os_error);
       }
       queued_bytes_ -= job.bytes.size();
+      job.owner->done_sequence_ = job.sequence;
       job.owner->pending_.fetch_sub(1, std::memory_order_release);
       if (spare_.size() < kMaxSpareBuffers) {
         job.bytes.clear();
@@ -105,7 +117,7 @@ class WriteBehindThread {
   std::deque<Job> jobs_;
   std::vector<std::string> spare_;
   size_t queued_bytes_ = 0;
-  bool busy_ = false;
+  uint64_t last_sequence_ = 0;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -125,6 +137,10 @@ int QueuedWrites::Settle() {
   return error_.exchange(0);
 }
 
-void QueuedWrites::SettleAll() { WriteBehindThread::Instance().WaitAll(); }
+void QueuedWrites::SettleRange(uint64_t offset, uint64_t n) {
+  if (pending_.load(std::memory_order_acquire) != 0) {
+    WriteBehindThread::Instance().WaitForRange(this, offset, offset + n);
+  }
+}
 
 }  // namespace wosnet

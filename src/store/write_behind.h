@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "store/platform.h"
@@ -35,13 +36,23 @@ class QueuedWrites {
   // without waiting; 0 when none has.
   int Failure() const { return error_.load(); }
 
-  // Waits for every write queued by any file.
-  static void SettleAll();
+  // Waits until no queued write of this file touches bytes [offset,
+  // offset + n): enough before reading them. Failures wait for Settle.
+  void SettleRange(uint64_t offset, uint64_t n);
 
  private:
   friend class WriteBehindThread;
+  struct Pending {
+    uint64_t sequence;  // of the job in the queue
+    uint64_t begin;
+    uint64_t end;
+  };
   std::atomic<int64_t> pending_{0};
   std::atomic<int> error_{0};
+  // Guarded by the queue's lock: the jobs queued and not known to be done,
+  // oldest first, and the sequence number of the last one done.
+  std::deque<Pending> ranges_;
+  uint64_t done_sequence_ = 0;
 };
 
 }  // namespace wosnet

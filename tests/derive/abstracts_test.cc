@@ -77,11 +77,14 @@ TEST_F(AbstractFileTest, CopiesWholeBlocksAndSpacesAtBlockBoundaries) {
     std::vector<std::pair<std::string, std::string>> documents;
   };
   const std::string at_boundary = std::string(499, 'a') + " " + std::string(40, 'b');
+  std::vector<std::pair<std::string, std::string>> many;  // about 4.6 MB
+  for (int i = 1; i <= 9000; ++i) many.emplace_back("n" + std::to_string(i), std::string(500, 'z'));
   const std::vector<Case> cases = {
       {"exactly one block", {{"n1", std::string(500, 'x')}}},
       {"exactly two blocks", {{"n1", std::string(500, 'x')}, {"n2", std::string(500, 'y')}}},
       {"space as the last byte of a block", {{"n1", at_boundary}}},
       {"space as the first byte of a block", {{"n1", "c" + at_boundary}}},
+      {"more blocks than one read takes", many},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
