@@ -8,6 +8,7 @@
 
 #include "derive/author_links.h"
 #include "derive/tag_line_walk.h"
+#include "store/step_timer.h"
 #include "store/value.h"
 
 namespace wosnet {
@@ -34,13 +35,13 @@ class AddressWalk {
     if (!walk_.Start()) return;
     linker_.StartDocument(walk_.document_number());
     while (!walk_.AtEnd()) {
-      const std::string_view tag = walk_.Tag();
-      if (tag == "PT ") {
+      const uint32_t tag = TagCode(walk_.Tag());
+      if (tag == TagCode("PT ")) {
         walk_.NextDocument();
         linker_.StartDocument(walk_.document_number());
-      } else if (tag == "C1 ") {
+      } else if (tag == TagCode("C1 ")) {
         AddressBlock();
-      } else if (tag == "RP ") {
+      } else if (tag == TagCode("RP ")) {
         ReprintBlock();
       } else {
         walk_.NextLine();
@@ -244,18 +245,24 @@ void AddressPass(Store& store) {
   store.Select(kLinkArea);
   store.Use("csau");
   store.Zap();
+  StepTimer timer;
   store.Select(kFullNameArea);
   store.Use("af");
   store.BuildIndex("au8", "au");
   store.Select(kAuthorArea);
   store.Use("au");
   store.BuildIndex("au9", "upper(au)");
+  timer.Lap("ADDRESSES.INDEXES");
 
   AddressWalk(store).Run();
+  timer.Lap("ADDRESSES.WALK");
   CountryPass(store);
+  timer.Lap("ADDRESSES.COUNTRIES");
   ReprintCheck(store);
+  timer.Lap("ADDRESSES.REPRINTS");
   CleanUp(store);
   store.CloseAll();
+  timer.Lap("ADDRESSES.CLEANUP");
 }
 
 }  // namespace wosnet

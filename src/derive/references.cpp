@@ -72,10 +72,10 @@ class ReferenceWalk {
   void Run() {
     if (!walk_.Start()) return;
     while (!walk_.AtEnd()) {
-      const std::string_view tag = walk_.Tag();
-      if (tag == "PT ") {
+      const uint32_t tag = TagCode(walk_.Tag());
+      if (tag == TagCode("PT ")) {
         walk_.NextDocument();
-      } else if (tag == "CR ") {
+      } else if (tag == TagCode("CR ")) {
         ReferenceBlock();
       } else {
         walk_.NextLine();

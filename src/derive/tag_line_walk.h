@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "store/store.h"
+#include "store/value.h"
 
 namespace wosnet {
 
@@ -60,7 +61,7 @@ class TagLineWalk {
     store_.Select(kTagArea);
     store_.Skip();
   }
-  bool AtContinuationLine() { return !AtEnd() && Tag() == kContinuationTag; }
+  bool AtContinuationLine() { return !AtEnd() && TagCode(Tag()) == TagCode(kContinuationTag); }
 
   // The current document's number, eight characters as read from core.dbf.
   const std::string& document_number() const { return document_number_; }

@@ -32,6 +32,12 @@ constexpr std::array<CapturedTag, kCapturedCount> kCaptured = {{
     {"U1 ", "u1", true},  {"U2 ", "u2", true},
 }};
 
+constexpr std::array<uint32_t, kCapturedCount> kCapturedCodes = [] {
+  std::array<uint32_t, kCapturedCount> codes{};
+  for (size_t i = 0; i < kCapturedCount; ++i) codes[i] = TagCode(kCaptured[i].tag);
+  return codes;
+}();
+
 constexpr size_t kRpIndex = 15;
 constexpr std::string_view kDocumentTag = "PT ";
 constexpr size_t kNrWidth = 8;
@@ -80,10 +86,10 @@ void DocumentPass(Store& store) {
     // 6. Line loop: the last line of each captured tag wins.
     for (; !store.Eof(); store.Skip()) {
       progress.Update(store.RecNo());
-      std::string_view tag = store.ReadRaw(fieldn);
-      if (tag == kDocumentTag) break;
+      const uint32_t tag = TagCode(store.ReadRaw(fieldn));
+      if (tag == TagCode(kDocumentTag)) break;
       for (size_t i = 0; i < kCapturedCount; ++i) {
-        if (tag != kCaptured[i].tag) continue;
+        if (tag != kCapturedCodes[i]) continue;
         values[i].assign(store.ReadRaw(data));
         if (i == kRpIndex) values[i] = ReplaceAll(values[i], "|||", "");
         break;

@@ -9,6 +9,7 @@
 
 #include "store/progress.h"
 #include "store/store.h"
+#include "store/value.h"
 
 namespace wosnet {
 namespace {
@@ -133,7 +134,7 @@ void TextPass(Store& store) {
   std::string value;
   auto join_lines = [&](const JoinedTag& joined, int column) {
     value.assign(store.ReadRaw(data));
-    for (store.Skip(); !store.Eof() && store.ReadRaw(fieldn) == kContinuation; store.Skip()) {
+    for (store.Skip(); !store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kContinuation); store.Skip()) {
       if (joined.title) {
         JoinTitleLine(value, store.ReadRaw(data));
       } else {
@@ -159,7 +160,7 @@ void TextPass(Store& store) {
       store.WriteNumber(columns.aunr, static_cast<double>(position));
       store.Select(kDataArea);
       store.Skip();
-    } while (!store.Eof() && store.ReadRaw(fieldn) == kContinuation);
+    } while (!store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kContinuation));
   };
 
   // 4. Main loop over the lines of data.dbf; the percentage follows the
@@ -167,8 +168,8 @@ void TextPass(Store& store) {
   ProgressMeter progress(store.console(), 14, kProgressColumn, store.RecCount());
   while (!store.Eof()) {
     progress.Update(store.RecNo());
-    std::string_view tag = store.ReadRaw(fieldn);
-    if (tag == kDocumentTag) {
+    const uint32_t tag = TagCode(store.ReadRaw(fieldn));
+    if (tag == TagCode(kDocumentTag)) {
       store.Select(kCoreArea);
       store.Skip();
       number.assign(store.ReadRaw(core_nr).substr(0, kNrWidth));
@@ -178,17 +179,17 @@ void TextPass(Store& store) {
     }
     bool handled = false;
     for (size_t i = 0; i < kJoinedBeforeNames.size() && !handled; ++i) {
-      if (tag != kJoinedBeforeNames[i].tag) continue;
+      if (tag != TagCode(kJoinedBeforeNames[i].tag)) continue;
       join_lines(kJoinedBeforeNames[i], before_columns[i]);
       handled = true;
     }
     for (size_t i = 0; i < kNameLists.size() && !handled; ++i) {
-      if (tag != kNameLists[i].tag) continue;
+      if (tag != TagCode(kNameLists[i].tag)) continue;
       list_names(kNameLists[i], name_columns[i]);
       handled = true;
     }
     for (size_t i = 0; i < kJoinedAfterNames.size() && !handled; ++i) {
-      if (tag != kJoinedAfterNames[i].tag) continue;
+      if (tag != TagCode(kJoinedAfterNames[i].tag)) continue;
       join_lines(kJoinedAfterNames[i], after_columns[i]);
       handled = true;
     }

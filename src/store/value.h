@@ -33,6 +33,18 @@ bool PrefixEquals(std::string_view a, std::string_view b);
 bool ExactEquals(std::string_view a, std::string_view b);
 // Prefix ordering: -1 LESS, 0 EQUAL, 1 GREATER.
 int PrefixCompare(std::string_view a, std::string_view b);
+// A text of at most three bytes (a tag such as "PT ") as one number, so that
+// a line's tag is compared with many without a call each: equal texts give
+// equal numbers, and every longer text the same number no such text gives.
+constexpr uint32_t TagCode(std::string_view text) {
+  if (text.size() > 3) return 0xFFFFFFFFu;
+  uint32_t code = static_cast<uint32_t>(text.size()) << 24;
+  for (size_t i = 0; i < text.size(); ++i) {
+    code |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
+  return code;
+}
+
 inline bool PrefixLess(std::string_view a, std::string_view b) { return PrefixCompare(a, b) < 0; }
 inline bool PrefixGreater(std::string_view a, std::string_view b) { return PrefixCompare(a, b) > 0; }
 inline bool PrefixLessEq(std::string_view a, std::string_view b) { return PrefixCompare(a, b) <= 0; }
