@@ -276,10 +276,6 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   bool ok = true;
   QueuedWrites run_writes;
   QueuedWrites index_writes;
-  // Queues the bytes (the string comes back empty) for writing at the offset.
-  auto put = [&](platform::Handle file, std::string& bytes, uint64_t offset) {
-    (file == runs ? run_writes : index_writes).Write(file, bytes, offset);
-  };
 
   // 1. Runs of kInMemoryRecords records, each sorted and written out in order.
   std::vector<uint64_t> run_begin;
@@ -309,16 +305,17 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         out.append(number, 4);
         if (out.size() >= kWriteChunk) {
           const size_t n = out.size();
-          put(runs, out, offset);
+          run_writes.Write(runs, out, offset);
           offset += n;
         }
       }
       const size_t rest = out.size();
-      put(runs, out, offset);
+      run_writes.Write(runs, out, offset);
       offset += rest;
     }
     run_begin.push_back(offset);
-    ok = ok && run_writes.Settle() == 0;
+    const bool runs_written = run_writes.Settle() == 0;
+    ok = ok && runs_written;
   }
 
   // 2. The runs merged into the index file; equal keys keep record order, as
@@ -380,7 +377,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         ++written;
         if (out.size() >= kWriteChunk) {
           const size_t n = out.size();
-          put(file, out, offset);
+          index_writes.Write(file, out, offset);
           offset += n;
         }
       }
@@ -392,10 +389,12 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    put(file, out, offset);
+    index_writes.Write(file, out, offset);
     std::string header = IndexHeader(key_spec_, unique_, static_cast<uint32_t>(written));
-    put(file, header, 0);
-    ok = ok && index_writes.Settle() == 0;
+    index_writes.Write(file, header, 0);
+    // Every queued write is done before either file closes.
+    const bool index_written = index_writes.Settle() == 0;
+    ok = ok && index_written;
     file_entries->count = written;
   }
   platform::Close(runs);

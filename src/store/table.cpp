@@ -182,7 +182,7 @@ class Table::Memo {
       size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof(chunk), end - offset));
       if (offset < file_size_) {
         n = static_cast<size_t>(std::min<uint64_t>(n, file_size_ - offset));
-        if (offset < file_size_) writes_.SettleRange(offset, n);
+        writes_.SettleRange(offset, n);
         if (platform::ReadAt(file_, chunk, n, offset) != static_cast<int64_t>(n)) break;
       } else {
         std::memcpy(chunk, tail_.data() + (offset - file_size_), n);

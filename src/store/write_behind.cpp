@@ -37,6 +37,7 @@ class WriteBehindThread {
     queued_bytes_ += bytes.size();
     owner->pending_.fetch_add(1, std::memory_order_relaxed);
     const uint64_t sequence = ++last_sequence_;
+    ForgetDone(owner);
     owner->ranges_.push_back({sequence, offset, offset + bytes.size()});
     jobs_.push_back(Job{owner, file, std::move(bytes), offset, sequence});
     bytes.clear();
@@ -57,12 +58,9 @@ class WriteBehindThread {
   void WaitForRange(QueuedWrites* owner, uint64_t begin, uint64_t end) {
     if (owner->pending_.load(std::memory_order_acquire) == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    auto& ranges = owner->ranges_;
-    while (!ranges.empty() && ranges.front().sequence <= owner->done_sequence_) {
-      ranges.pop_front();
-    }
+    ForgetDone(owner);
     uint64_t last_touching = 0;
-    for (const QueuedWrites::Pending& range : ranges) {
+    for (const QueuedWrites::Pending& range : owner->ranges_) {
       if (range.begin < end && begin < range.end) last_touching = range.sequence;
     }
     if (last_touching == 0) return;
@@ -82,6 +80,14 @@ class WriteBehindThread {
   };
 
   WriteBehindThread() = default;
+
+  // Drops the ranges of the owner's writes that are done (the lock held).
+  static void ForgetDone(QueuedWrites* owner) {
+    auto& ranges = owner->ranges_;
+    while (!ranges.empty() && ranges.front().sequence <= owner->done_sequence_) {
+      ranges.pop_front();
+    }
+  }
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
