@@ -226,14 +226,21 @@ std::string Index::KeyOf(const char* record) const {
   return key_spec_.upper ? Upper(key) : key;
 }
 
-void Index::StoreKey(int64_t record, const char* bytes) {
-  char* stored = keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
-  if (key_spec_.type == 'C' && !key_spec_.upper) {
-    std::memcpy(stored, bytes + key_spec_.offset, key_spec_.width);
-  } else {
-    const std::string key = KeyOf(bytes);
-    std::memcpy(stored, key.data(), key_spec_.width);
+void Index::KeyInto(const char* record, char* key) const {
+  if (key_spec_.type == 'N') {
+    const std::string numeric = KeyOf(record);
+    std::memcpy(key, numeric.data(), key_spec_.width);
+    return;
   }
+  std::memcpy(key, record + key_spec_.offset, key_spec_.width);
+  if (!key_spec_.upper) return;
+  for (char* c = key; c < key + key_spec_.width; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+}
+
+void Index::StoreKey(int64_t record, const char* bytes) {
+  KeyInto(bytes, keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width);
 }
 
 void Index::Build(int64_t count, const RecordSource& record_at) {
@@ -289,9 +296,9 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       keys.resize(static_cast<size_t>(n) * width);
       entries.resize(static_cast<size_t>(n));
       for (int64_t i = 0; i < n; ++i) {
-        const std::string key = KeyOf(record_at(first + i));
-        std::memcpy(&keys[static_cast<size_t>(i) * width], key.data(), width);
-        entries[i] = SortEntryOf(key.data(), width, static_cast<uint32_t>(first + i));
+        char* key = &keys[static_cast<size_t>(i) * width];
+        KeyInto(record_at(first + i), key);
+        entries[i] = SortEntryOf(key, width, static_cast<uint32_t>(first + i));
       }
       auto key_at = [&](uint32_t record) {
         return keys.data() + static_cast<size_t>(record - first) * width;

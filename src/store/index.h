@@ -109,6 +109,8 @@ class Index {
   const char* KeyAt(uint32_t record) const {
     return keys_.data() + static_cast<size_t>(record - 1) * key_spec_.width;
   }
+  // The key of a record's bytes into `key` (the key width).
+  void KeyInto(const char* record, char* key) const;
   void StoreKey(int64_t record, const char* bytes);
   // First entry for which `less` is false (entries are ordered so that
   // `less` holds for a leading run).
