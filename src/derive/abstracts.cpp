@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "store/alert.h"
 #include "store/byte_file.h"
 #include "store/value.h"
 
@@ -49,10 +50,16 @@ void PrintAbstracts(Store& store) {
 // Copies temp.txt to abstract.txt block by block: the first two bytes are
 // left out, full blocks are written whole, and the last (short) block is
 // written without its trailing spaces. The file is read many blocks at a time.
+// A file that cannot be created or written is reported (Default goes on).
 void CopyCapture(Store& store) {
   ByteFile source = ByteFile::OpenForReading(store.PathOf("temp.txt"));
   store.EraseFile("abstract.txt");
   ByteFile target = ByteFile::Create(store.PathOf("abstract.txt"));
+  if (!target.is_open()) {
+    store.Alert(Failure{"BASE", 1004, "Create error", "abstract.txt", target.error(),
+                        /*can_retry=*/false, /*can_default=*/true});
+    return;
+  }
   std::string buffer(kCopyBlocks * kBlockSize, ' ');
   bool first_block = true;
   while (true) {
@@ -75,7 +82,10 @@ void CopyCapture(Store& store) {
     }
   }
   source.Close();
-  target.Close();
+  if (!target.Close()) {
+    store.Alert(Failure{"BASE", 1011, "Write error", "abstract.txt", target.error(),
+                        /*can_retry=*/false, /*can_default=*/true});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,18 @@ TEST_F(AbstractFileTest, CopiesWholeBlocksAndSpacesAtBlockBoundaries) {
     EXPECT_EQ(ReadFile(dir / "temp.txt"), lines);
     EXPECT_EQ(ReadFile(dir / "abstract.txt"), lines.substr(2));
   }
+}
+
+// abstract.txt that cannot be made (here a folder has its name) is reported,
+// and Default goes on.
+TEST_F(AbstractFileTest, AbstractFileThatCannotBeCreatedIsReported) {
+  AddDocuments({{"n1", "An abstract."}});
+  std::filesystem::create_directory(dir_.path() / "abstract.txt");
+  console_.alert_answers = {"Default"};
+  AbstractFile(store_);
+  ASSERT_EQ(console_.alerts.size(), 1u);
+  EXPECT_EQ(console_.alerts[0][0], "Error BASE/1004  Create error: abstract.txt");
+  EXPECT_EQ(ReadFile(dir_ / "temp.txt"), "\r\nn1      | An abstract.");
 }
 
 TEST_F(AbstractFileTest, DeletesTheProgramsIndexFilesOnly) {
