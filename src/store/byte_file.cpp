@@ -74,8 +74,7 @@ size_t ByteFile::WriteTaking(std::string& bytes) {
   if (writes_ == nullptr) writes_ = std::make_unique<QueuedWrites>();
   if (error_ == 0) error_ = writes_->Failure();
   if (error_ != 0) return 0;
-  const size_t n = bytes.size();
-  writes_->Write(handle_, bytes, position_);
+  const size_t n = writes_->Write(handle_, bytes, position_);
   position_ += n;
   return n;
 }

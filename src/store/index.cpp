@@ -233,10 +233,7 @@ void Index::KeyInto(const char* record, char* key) const {
     return;
   }
   std::memcpy(key, record + key_spec_.offset, key_spec_.width);
-  if (!key_spec_.upper) return;
-  for (char* c = key; c < key + key_spec_.width; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  }
+  if (key_spec_.upper) UpperInPlace(key, key_spec_.width);
 }
 
 void Index::StoreKey(int64_t record, const char* bytes) {
@@ -310,15 +307,9 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         out.append(key_at(entry.record), width);
         PutU32(number, entry.record);
         out.append(number, 4);
-        if (out.size() >= kWriteChunk) {
-          const size_t n = out.size();
-          run_writes.Write(runs, out, offset);
-          offset += n;
-        }
+        if (out.size() >= kWriteChunk) offset += run_writes.Write(runs, out, offset);
       }
-      const size_t rest = out.size();
-      run_writes.Write(runs, out, offset);
-      offset += rest;
+      offset += run_writes.Write(runs, out, offset);
     }
     run_begin.push_back(offset);
     const bool runs_written = run_writes.Settle() == 0;
@@ -382,11 +373,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         }
         out.append(entry, entry_bytes);
         ++written;
-        if (out.size() >= kWriteChunk) {
-          const size_t n = out.size();
-          index_writes.Write(file, out, offset);
-          offset += n;
-        }
+        if (out.size() >= kWriteChunk) offset += index_writes.Write(file, out, offset);
       }
       run.at += entry_bytes;
       if (run.at == run.buffer.size()) fill(run);
@@ -653,11 +640,7 @@ bool Index::Write(int* os_error) {
 
   QueuedWrites writes;
   uint64_t offset = 0;
-  auto flush = [&]() {
-    const size_t n = buffer.size();
-    writes.Write(file, buffer, offset);
-    offset += n;
-  };
+  auto flush = [&]() { offset += writes.Write(file, buffer, offset); };
   char number[4];
   for (const auto& block : blocks_) {
     for (uint32_t record : block) {

@@ -212,12 +212,7 @@ class Table::Memo {
 
   void Flush() {
     if (file_ == platform::kNoHandle) return;
-    if (!tail_.empty()) {
-      const size_t n = tail_.size();
-      writes_.Write(file_, tail_, file_size_);
-      file_size_ += n;
-      tail_.clear();
-    }
+    if (!tail_.empty()) file_size_ += writes_.Write(file_, tail_, file_size_);
     if (header_dirty_) {
       char first[4];
       PutU32(first, next_free_);

@@ -209,11 +209,15 @@ std::string TrimLeading(std::string_view s) {
   return std::string(s.substr(begin));
 }
 
+void UpperInPlace(char* text, size_t n) {
+  for (char* c = text; c < text + n; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+}
+
 std::string Upper(std::string_view s) {
   std::string result(s);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperInPlace(result.data(), result.size());
   return result;
 }
 

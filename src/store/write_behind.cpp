@@ -128,9 +128,10 @@ class WriteBehindThread {
   std::thread thread_;
 };
 
-void QueuedWrites::Write(platform::Handle file, std::string& bytes, uint64_t offset) {
-  if (bytes.empty()) return;
-  WriteBehindThread::Instance().Queue(this, file, bytes, offset);
+size_t QueuedWrites::Write(platform::Handle file, std::string& bytes, uint64_t offset) {
+  const size_t n = bytes.size();
+  if (n > 0) WriteBehindThread::Instance().Queue(this, file, bytes, offset);
+  return n;
 }
 
 void QueuedWrites::Write(platform::Handle file, const char* bytes, size_t n, uint64_t offset) {

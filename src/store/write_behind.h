@@ -22,9 +22,10 @@ class QueuedWrites {
   QueuedWrites(const QueuedWrites&) = delete;
   QueuedWrites& operator=(const QueuedWrites&) = delete;
 
-  // Queues the bytes for writing at the offset of the file. The string is
-  // taken; it comes back empty, holding a spare buffer where there is one.
-  void Write(platform::Handle file, std::string& bytes, uint64_t offset);
+  // Queues the bytes for writing at the offset of the file and returns their
+  // count. The string is taken; it comes back empty, holding a spare buffer
+  // where there is one.
+  size_t Write(platform::Handle file, std::string& bytes, uint64_t offset);
   // The same with a copy of the bytes.
   void Write(platform::Handle file, const char* bytes, size_t n, uint64_t offset);
 
