@@ -52,8 +52,8 @@ for size in "${sizes[@]}"; do
     ratio=$(echo "scale=2; $total / $floor" | bc)
     printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s peak_rss=%sKB in=%s out=%s\n' \
       "$size" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$rss" "$in_bytes" "$out_bytes"
-    grep -E '^[A-Z0-9.]+ [0-9.]+ -?[0-9]+$' "$dir/err.txt" |
-      awk '{printf "  %-24s %7.2fs  peak so far %5d MB\n", $1, $2, $3}' || true
+    grep -E '^[A-Z0-9.]+ [0-9.]+ -?[0-9]+ -?[0-9.]+$' "$dir/err.txt" |
+      awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
     find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
   done
 done

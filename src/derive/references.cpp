@@ -3,6 +3,7 @@
 // year, one cr.dbf row each; references without text are left out.
 #include "derive/references.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,34 +24,35 @@ constexpr int64_t kJournalWidth = 40;
 
 // The text after the comma at 1-based position `comma`, without the space
 // that normally follows the comma.
-std::string AfterComma(std::string_view text, size_t comma) {
+std::string_view AfterComma(std::string_view text, size_t comma) {
   const size_t start = comma < text.size() && text[comma] == ' ' ? comma + 1 : comma;
-  return std::string(text.substr(start));
+  return text.substr(start);
 }
 
 // The journal part of a reference without its DOI part: the third
 // comma-separated part ('Miller A, 1998, SCIENTOMETRICS, V43, P5'), or the
 // second of a reference that starts with its year; a trailing year is cut
-// and an all-number part (a patent number) reads "PATENT".
-std::string JournalPart(std::string_view text) {
+// and an all-number part (a patent number) reads "PATENT". A view into text.
+std::string_view JournalPart(std::string_view text) {
   const size_t first_comma = FirstPosition(",", text);
-  if (first_comma == 0) return std::string();
-  std::string rest = AfterComma(text, first_comma);
-  std::string second_part;
+  if (first_comma == 0) return {};
+  std::string_view rest = AfterComma(text, first_comma);
+  std::string_view second_part;
   if (PrefixEquals(text, "19") || PrefixEquals(text, "20")) {
     const size_t comma = FirstPosition(",", rest);
     second_part = comma > 0 ? rest.substr(0, comma - 1) : rest;
   }
   if (const size_t comma = FirstPosition(",", rest); comma > 0) {
     rest = AfterComma(rest, comma);
-    if (const size_t next = FirstPosition(",", rest); next > 0) rest.resize(next - 1);
+    if (const size_t next = FirstPosition(",", rest); next > 0) rest = rest.substr(0, next - 1);
   } else {
-    rest.clear();
+    rest = {};
   }
-  std::string journal = TrimTrailing(PrefixGreater(second_part, " ") ? second_part : rest);
-  if (TextToNumber(Substring(journal, -4)) > 0) {
+  std::string_view journal = TrimTrailingView(PrefixGreater(second_part, " ") ? second_part : rest);
+  if (TextToNumber(journal.substr(journal.size() > 4 ? journal.size() - 4 : 0)) > 0) {
     if (TextToNumber(journal) > 0) return "PATENT";
-    journal = TrimTrailing(Substring(journal, 1, static_cast<int64_t>(journal.size()) - 4));
+    journal = TrimTrailingView(
+        SubstringView(journal, 1, static_cast<int64_t>(journal.size()) - 4));
   }
   return journal;
 }
@@ -90,7 +92,7 @@ class ReferenceWalk {
     walk_.NextLine();
     if (walk_.AtContinuationLine()) {
       text += separator;
-      text += TrimLeading(TrimTrailing(walk_.Data()));
+      text += TrimLeadingView(TrimTrailingView(walk_.Data()));
       return true;
     }
     store_.Skip(-1);
@@ -107,38 +109,44 @@ class ReferenceWalk {
     }
   }
 
-  // One reference line; the walk ends on the last line it used.
+  // One reference line; the walk ends on the last line it used. The line is
+  // copied once; every part is a view into that copy.
   void ReferenceLine() {
-    std::string text = TrimTrailing(walk_.Data());
-    if (Contains(kSplitMarker, text)) {
-      JoinNextLine(text, "");
-      text = ReplaceAll(text, kSplitMarker, "");
+    line_.assign(TrimTrailingView(walk_.Data()));
+    if (Contains(kSplitMarker, line_)) {
+      JoinNextLine(line_, "");
+      line_ = ReplaceAll(line_, kSplitMarker, "");
     }
-    std::string doi;
-    if (Contains(kDoiSeparator, text)) {
+    std::string_view doi;
+    if (Contains(kDoiSeparator, line_)) {
       // The identifier may stand on the next line.
-      if (LastPosition(kDoiSeparator, text) + kDoiSeparator.size() == text.size() + 1) {
-        JoinNextLine(text, " ");
+      if (LastPosition(kDoiSeparator, line_) + kDoiSeparator.size() == line_.size() + 1) {
+        JoinNextLine(line_, " ");
       }
-      const size_t separator = FirstPosition(kDoiSeparator, text);
-      doi = text.substr(separator + 1);
-      text.resize(separator - 1);
     }
-    const std::string journal = JournalPart(text);
-    const std::string stored_text = Stored(text_column_, Substring(text, 1, kTextWidth));
+    std::string_view text = line_;
+    if (const size_t separator = FirstPosition(kDoiSeparator, text); separator > 0) {
+      doi = text.substr(separator + 1);
+      text = text.substr(0, separator - 1);
+    }
+    const std::string_view journal = JournalPart(text);
+    // The text as its column keeps it: cut to 90 bytes and the column width.
+    const std::string_view stored_text =
+        text.substr(0, std::min<size_t>(kTextWidth, widths_[text_column_]));
     // A reference without text is dropped, as the clean-up would drop it.
-    if (PrefixLess(TrimTrailing(stored_text), " ")) return;
-    std::string stored_journal = Stored(journal_column_, Substring(journal, 1, kJournalWidth));
+    if (PrefixLess(TrimTrailingView(stored_text), " ")) return;
+    std::string_view stored_journal =
+        journal.substr(0, std::min<size_t>(kJournalWidth, widths_[journal_column_]));
     // The journal part ends where three spaces begin.
     if (const size_t spaces = FirstPosition("   ", stored_journal); spaces > 0) {
-      stored_journal.resize(spaces);
+      stored_journal = stored_journal.substr(0, spaces);
     }
     store_.Select(kReferenceArea);
     store_.AppendBlank();
     store_.Write(text_column_, stored_text);
     store_.Write(journal_column_, stored_journal);
     store_.Write(nr_column_, walk_.document_number());
-    store_.Write(doi_column_, Substring(doi, 1, kTextWidth));
+    store_.Write(doi_column_, SubstringView(doi, 1, kTextWidth));
     // The cited author (before the first comma) and the cited year (the
     // four characters after it).
     const size_t comma = FirstPosition(",", stored_text);
@@ -146,12 +154,6 @@ class ReferenceWalk {
     store_.Write(author_column_, stored_text.substr(0, comma - 1));
     const double year = TextToNumber(AfterComma(stored_text, comma).substr(0, 4));
     if (year > 0) store_.WriteNumber(year_column_, year);
-  }
-
-  // The text as the column keeps it: cut to its width, blank-padded.
-  std::string Stored(int column, std::string text) const {
-    text.resize(widths_[column], ' ');
-    return text;
   }
 
   Store& store_;
@@ -163,6 +165,7 @@ class ReferenceWalk {
   int author_column_ = 0;
   int year_column_ = 0;
   std::vector<size_t> widths_;
+  std::string line_;  // the current reference line, joined
 };
 
 }  // namespace

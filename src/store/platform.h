@@ -44,6 +44,9 @@ Date LocalDate();
 // The most memory the process has held in RAM so far, in bytes; -1 unknown.
 int64_t PeakMemoryBytes();
 
+// The processor time the calling thread has used so far, in seconds; -1 unknown.
+double ThreadCpuSeconds();
+
 // Called first thing in main. Where the C library can back its heap with
 // large memory pages on request, restarts the program (same arguments, same
 // process) with that request made: the edge table, indexes and buffers of a

@@ -1,7 +1,8 @@
 // Per-step wall-clock times for measuring a run: with WOSNET_TIMING set in
-// the environment, each finished step writes "<step> <seconds> <peak MB>" to
-// standard error (the peak memory of the process so far); otherwise the
-// timer does nothing. Nothing of it reaches any file.
+// the environment, each finished step writes "<step> <seconds> <peak MB>
+// <cpu seconds>" to standard error (the peak memory of the process so far,
+// the processor time of the calling thread in the step); otherwise the timer
+// does nothing. Nothing of it reaches any file.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@ class StepTimer {
  private:
   bool enabled_;
   std::chrono::steady_clock::time_point last_;
+  double last_cpu_;
 };
 
 }  // namespace wosnet

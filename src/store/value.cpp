@@ -166,11 +166,15 @@ std::string Substring(std::string_view s, int64_t start) {
 }
 
 std::string Substring(std::string_view s, int64_t start, int64_t count) {
+  return std::string(SubstringView(s, start, count));
+}
+
+std::string_view SubstringView(std::string_view s, int64_t start, int64_t count) {
   const size_t from = SubstringStart(s.size(), start);
-  if (from >= s.size() || count <= 0) return std::string();
+  if (from >= s.size() || count <= 0) return std::string_view();
   const size_t remain = s.size() - from;
   const size_t take = static_cast<uint64_t>(count) < remain ? static_cast<size_t>(count) : remain;
-  return std::string(s.substr(from, take));
+  return s.substr(from, take);
 }
 
 std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view r) {
@@ -189,7 +193,9 @@ std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view 
   return result;
 }
 
-std::string TrimTrailing(std::string_view s) {
+std::string TrimTrailing(std::string_view s) { return std::string(TrimTrailingView(s)); }
+
+std::string_view TrimTrailingView(std::string_view s) {
   // Stored columns end in long runs of blanks: eight at a time first.
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   size_t end = s.size();
@@ -200,13 +206,15 @@ std::string TrimTrailing(std::string_view s) {
     end -= 8;
   }
   while (end > 0 && s[end - 1] == ' ') --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
 }
 
-std::string TrimLeading(std::string_view s) {
+std::string TrimLeading(std::string_view s) { return std::string(TrimLeadingView(s)); }
+
+std::string_view TrimLeadingView(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size() && IsBlankByte(s[begin])) ++begin;
-  return std::string(s.substr(begin));
+  return s.substr(begin);
 }
 
 void UpperInPlace(char* text, size_t n) {

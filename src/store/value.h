@@ -61,6 +61,10 @@ std::string Substring(std::string_view s, int64_t start, int64_t count);
 std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view r);
 std::string TrimTrailing(std::string_view s);  // spaces (0x20) only
 std::string TrimLeading(std::string_view s);   // space, TAB, LF, CR
+// The same three as views into s, for walks that keep no copy.
+std::string_view SubstringView(std::string_view s, int64_t start, int64_t count);
+std::string_view TrimTrailingView(std::string_view s);
+std::string_view TrimLeadingView(std::string_view s);
 // ASCII letters a-z upper-cased in place, every other byte kept.
 void UpperInPlace(char* text, size_t n);
 std::string Upper(std::string_view s);
