@@ -74,6 +74,80 @@ void SortEntries(std::vector<SortEntry>& entries, size_t width, const KeyAt& key
   });
 }
 
+// A hash of a key's bytes, eight at a time.
+uint64_t KeyHash(const char* key, size_t width) {
+  uint64_t hash = 0x243F6A8885A308D3ULL ^ width;
+  size_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, key + i, 8);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+  }
+  if (i < width) {
+    uint64_t word = 0;
+    std::memcpy(&word, key + i, width - i);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 29;
+  }
+  return hash ^ (hash >> 32);
+}
+
+// The positions 0..n-1 of n keys lying side by side, in key order, equal keys
+// in position order. Keys repeat a great deal (a country, an author, a
+// document number on every row of it): equal keys are grouped through a hash
+// table first, only one key of each group is sorted, and the positions are
+// then dealt out group by group in their own order. Where most keys differ,
+// all of them are sorted.
+std::vector<uint32_t> SortedPositions(const char* keys, size_t n, size_t width) {
+  auto key_at = [keys, width](uint32_t position) {
+    return keys + static_cast<size_t>(position) * width;
+  };
+  std::vector<uint32_t> order(n);
+  std::vector<uint32_t> group_of(n);
+  std::vector<uint32_t> first_of;  // a group's first position
+  {
+    size_t capacity = 16;
+    while (capacity < 2 * n) capacity *= 2;
+    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<uint32_t> slots(capacity, kEmpty);
+    const size_t mask = capacity - 1;
+    for (uint32_t i = 0; i < n && first_of.size() * 2 <= n; ++i) {
+      const char* key = key_at(i);
+      size_t slot = KeyHash(key, width) & mask;
+      while (slots[slot] != kEmpty && std::memcmp(key_at(first_of[slots[slot]]), key, width) != 0) {
+        slot = (slot + 1) & mask;
+      }
+      if (slots[slot] == kEmpty) {
+        slots[slot] = static_cast<uint32_t>(first_of.size());
+        first_of.push_back(i);
+      }
+      group_of[i] = slots[slot];
+    }
+  }
+  if (first_of.size() * 2 > n) {
+    std::vector<SortEntry> entries(n);
+    for (uint32_t i = 0; i < n; ++i) entries[i] = SortEntryOf(key_at(i), width, i);
+    SortEntries(entries, width, key_at);
+    for (size_t i = 0; i < n; ++i) order[i] = entries[i].record;
+    return order;
+  }
+  // The groups in key order (no two keys tie), then each group's place.
+  std::vector<SortEntry> groups(first_of.size());
+  for (uint32_t g = 0; g < groups.size(); ++g) groups[g] = SortEntryOf(key_at(first_of[g]), width, g);
+  SortEntries(groups, width, [&](uint32_t g) { return key_at(first_of[g]); });
+  std::vector<uint32_t> start(groups.size() + 1, 0);  // by group, then where it starts
+  for (uint32_t i = 0; i < n; ++i) ++start[group_of[i]];
+  std::vector<uint32_t> place(groups.size());
+  uint32_t next = 0;
+  for (const SortEntry& group : groups) {
+    place[group.record] = next;
+    next += start[group.record];
+  }
+  for (uint32_t i = 0; i < n; ++i) order[place[group_of[i]]++] = i;
+  return order;
+}
+
 // The numeric key: the number display with its leading spaces as '0'.
 std::string NumericKey(double value, int width, int decimals) {
   std::string key = NumberDisplay(value, width, decimals);
@@ -248,15 +322,8 @@ void Index::Build(int64_t count, const RecordSource& record_at) {
   const size_t width = key_spec_.width;
   keys_.assign(static_cast<size_t>(count) * width, ' ');
   for (int64_t r = 1; r <= count; ++r) StoreKey(r, record_at(r));
-  std::vector<SortEntry> entries(static_cast<size_t>(count));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto record = static_cast<uint32_t>(i + 1);
-    entries[i] = SortEntryOf(KeyAt(record), width, record);
-  }
-  SortEntries(entries, width, [this](uint32_t record) { return KeyAt(record); });
-  std::vector<uint32_t> order(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].record;
-  entries = std::vector<SortEntry>();
+  std::vector<uint32_t> order = SortedPositions(keys_.data(), static_cast<size_t>(count), width);
+  for (uint32_t& position : order) ++position;  // record numbers
   if (unique_) {
     auto last = std::unique(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       return std::memcmp(KeyAt(a), KeyAt(b), width) == 0;
@@ -285,27 +352,19 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   std::vector<uint64_t> run_begin;
   {
     std::string keys;
-    std::vector<SortEntry> entries;
     std::string out;
     uint64_t offset = 0;
     for (int64_t first = 1; first <= count && ok; first += kInMemoryRecords) {
       const int64_t n = std::min<int64_t>(kInMemoryRecords, count - first + 1);
       keys.resize(static_cast<size_t>(n) * width);
-      entries.resize(static_cast<size_t>(n));
       for (int64_t i = 0; i < n; ++i) {
-        char* key = &keys[static_cast<size_t>(i) * width];
-        KeyInto(record_at(first + i), key);
-        entries[i] = SortEntryOf(key, width, static_cast<uint32_t>(first + i));
+        KeyInto(record_at(first + i), &keys[static_cast<size_t>(i) * width]);
       }
-      auto key_at = [&](uint32_t record) {
-        return keys.data() + static_cast<size_t>(record - first) * width;
-      };
-      SortEntries(entries, width, key_at);
       run_begin.push_back(offset);
       char number[4];
-      for (const SortEntry& entry : entries) {
-        out.append(key_at(entry.record), width);
-        PutU32(number, entry.record);
+      for (const uint32_t position : SortedPositions(keys.data(), static_cast<size_t>(n), width)) {
+        out.append(keys.data() + static_cast<size_t>(position) * width, width);
+        PutU32(number, static_cast<uint32_t>(first + position));
         out.append(number, 4);
         if (out.size() >= kWriteChunk) offset += run_writes.Write(runs, out, offset);
       }
