@@ -3,6 +3,7 @@
 #include "import/tag_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,15 @@ void LoadTagLines(Store& store) {
   const size_t data_width = static_cast<size_t>(columns[data].width);
   const size_t tag_offset = offsets[fieldn];
   const size_t tag_width = static_cast<size_t>(columns[fieldn].width);
-  store.ImportSdf("data2.txt", [&](std::string_view line, std::string& shaped) {
+  // Bytes put at an offset of the record, cut at its end.
+  auto put = [](char* record, size_t width, size_t offset, std::string_view bytes) {
+    if (offset < width) std::memcpy(record + offset, bytes.data(), std::min(bytes.size(), width - offset));
+  };
+  store.ImportSdf("data2.txt", [&](std::string_view line, char* record, size_t width) {
     const std::string_view loaded = line.substr(0, std::min(line.size(), data_width));
     const std::string_view tag = loaded.substr(0, std::min(loaded.size(), tag_width));
-    const std::string_view rest = loaded.substr(tag.size());
-    shaped.assign(record_width, ' ');
-    shaped.replace(data_offset, rest.size(), rest);
-    shaped.replace(tag_offset, tag.size(), tag);
+    put(record, width, data_offset, loaded.substr(tag.size()));
+    put(record, width, tag_offset, tag);
   }, 13, 26);  // the percentage after the message
 
   // 5. First record, then the full reset closes data.dbf.

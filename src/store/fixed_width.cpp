@@ -59,15 +59,26 @@ class LineImporter {
   }
   bool empty() const { return length_ == 0; }
 
+  // Ends the line gathered with Add.
   void EndLine() {
-    record_.assign(1, kLiveMark);
+    Record(line_);
+    line_.clear();
+    length_ = 0;
+  }
+
+  // A whole line, when nothing was gathered for it.
+  void WholeLine(std::string_view line) { Record(line.substr(0, std::min(line.size(), width_))); }
+
+ private:
+  // Appends the record of a line cut to the record width.
+  void Record(std::string_view line) {
+    record_.assign(width_ + 1, ' ');
+    record_[0] = kLiveMark;
     if (shape_ != nullptr) {
-      (*shape_)(line_, shaped_);
-      record_.append(shaped_, 0, std::min(shaped_.size(), width_));
+      (*shape_)(line, record_.data() + 1, width_);
     } else {
-      record_ += line_;
+      std::memcpy(record_.data() + 1, line.data(), line.size());
     }
-    record_.resize(width_ + 1, ' ');
     std::string too_wide;
     const auto& columns = table_.columns();
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -80,8 +91,6 @@ class LineImporter {
       if (!fits && too_wide.empty()) too_wide = columns[c].name;
     }
     table_.AppendRecord(record_);
-    line_.clear();
-    length_ = 0;
     if (!too_wide.empty()) store_.Alert(DataWidthFailure(too_wide));
   }
 
@@ -93,7 +102,6 @@ class LineImporter {
   std::string line_;   // the first W bytes of the line
   size_t length_ = 0;  // the line's whole length so far
   std::string record_;
-  std::string shaped_;
 };
 
 }  // namespace
@@ -196,6 +204,12 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr == nullptr) {
         lines.Add(at, end - at);
         break;
+      }
+      if (cr + 1 != end && cr[1] == '\n' && lines.empty()) {
+        lines.WholeLine(std::string_view(at, cr - at));
+        at = cr + 2;
+        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
+        continue;
       }
       lines.Add(at, cr - at);
       if (cr + 1 == end) {

@@ -13,8 +13,9 @@ class Store;
 class Table;
 
 // Gives an imported line its final shape: from the line's first
-// record-width bytes to the bytes that are cut into the columns.
-using SdfLineShape = std::function<void(std::string_view line, std::string& shaped)>;
+// record-width bytes to the bytes that are cut into the columns, written over
+// the record's `width` bytes, which come blank.
+using SdfLineShape = std::function<void(std::string_view line, char* record, size_t width)>;
 
 // Writes the listed columns of every record of `table`, in controlling
 // order, to the text file `name` (".txt" added without extension). Ends at
