@@ -435,9 +435,8 @@ Table::Page& Table::LoadPage(int64_t page) const {
 void Table::WritePage(Page& page) const {
   const int64_t first = page.number * records_per_page_;
   const int64_t count = std::min(records_per_page_, file_records_ - first);
-  const size_t bytes = static_cast<size_t>(count) * record_length_;
-  writes_.Write(file_, page.bytes.data(), bytes,
-                header_length_ + static_cast<uint64_t>(first) * record_length_);
+  write_buffer_.assign(page.bytes.data(), static_cast<size_t>(count) * record_length_);
+  writes_.Write(file_, write_buffer_, header_length_ + static_cast<uint64_t>(first) * record_length_);
   page.dirty = false;
 }
 
@@ -445,11 +444,16 @@ void Table::WritePages(std::vector<Page*>& pages) const {
   std::sort(pages.begin(), pages.end(),
             [](const Page* a, const Page* b) { return a->number < b->number; });
   // Pages with consecutive numbers lie back to back in the file (only the
-  // last page of the file is short): each such run is one write.
+  // last page of the file is short): each such run goes out in writes of
+  // about kTailBytes, gathered in one buffer that the write takes over.
+  const size_t page_bytes = static_cast<size_t>(records_per_page_) * record_length_;
   size_t begin = 0;
   while (begin < pages.size()) {
     size_t end = begin + 1;
-    while (end < pages.size() && pages[end]->number == pages[end - 1]->number + 1) ++end;
+    while (end < pages.size() && pages[end]->number == pages[end - 1]->number + 1 &&
+           (end - begin + 1) * page_bytes <= kTailBytes) {
+      ++end;
+    }
     if (end - begin == 1) {
       WritePage(*pages[begin]);
     } else {
@@ -457,16 +461,12 @@ void Table::WritePages(std::vector<Page*>& pages) const {
       const int64_t count =
           std::min(static_cast<int64_t>(end - begin) * records_per_page_, file_records_ - first);
       const size_t bytes = static_cast<size_t>(count) * record_length_;
-      const size_t page_bytes = static_cast<size_t>(records_per_page_) * record_length_;
       write_buffer_.clear();
       for (size_t i = begin; i < end; ++i) {
-        const size_t n = std::min(page_bytes, bytes - write_buffer_.size());
-        write_buffer_.insert(write_buffer_.end(), pages[i]->bytes.begin(),
-                             pages[i]->bytes.begin() + n);
+        write_buffer_.append(pages[i]->bytes.data(), std::min(page_bytes, bytes - write_buffer_.size()));
         pages[i]->dirty = false;
       }
-      writes_.Write(file_, write_buffer_.data(), bytes,
-                    header_length_ + static_cast<uint64_t>(first) * record_length_);
+      writes_.Write(file_, write_buffer_, header_length_ + static_cast<uint64_t>(first) * record_length_);
     }
     begin = end;
   }

@@ -186,7 +186,7 @@ class Table {
   int64_t records_per_page_ = 1;
   mutable std::vector<Page> pages_;  // direct-mapped by page number
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
-  mutable std::vector<char> write_buffer_;
+  mutable std::string write_buffer_;  // page write-backs; handed to the queue
   std::string tail_;                 // records file_records_ + 1 ... record_count_
   std::string blank_record_;
   std::string write_scratch_;        // a text being written, copied out of any page
