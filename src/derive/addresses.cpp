@@ -60,37 +60,39 @@ class AddressWalk {
   // One address line; the walk ends on the line after it, or on a tagged line
   // that came after a split marker and was left for the walk.
   void AddressLine(int position) {
-    std::string text = TrimTrailing(walk_.Data());
+    std::string& text = text_;
+    text.assign(TrimTrailingView(walk_.Data()));
     bool moved = false;
-    std::string address;
+    std::string_view address;
     if (Contains("[", text)) {
       if (Contains(kSplitMarker, text)) {
         walk_.NextLine();
         moved = true;
         while (walk_.AtContinuationLine() && Contains(kSplitMarker, walk_.Data())) {
-          text += TrimTrailing(walk_.Data());
+          text += TrimTrailingView(walk_.Data());
           walk_.NextLine();
         }
         if (walk_.AtContinuationLine() && !Contains("[", walk_.Data()))
-          text += TrimTrailing(walk_.Data());
+          text += TrimTrailingView(walk_.Data());
         text = ReplaceAll(text, kSplitMarker, "");
       }
-      const size_t bracket = FirstPosition("]", text);
-      const std::string author_list = bracket > 0 ? text.substr(0, bracket - 1) : std::string();
+      const std::string_view whole = text;
+      const size_t bracket = FirstPosition("]", whole);
+      const std::string_view author_list = bracket > 0 ? whole.substr(0, bracket - 1) : std::string_view();
       linker_.Link(author_list, walk_.document_number(), position);
-      address = TrimLeading(TrimTrailing(Substring(text, static_cast<int64_t>(bracket) + 1)));
+      address = TrimLeadingView(TrimTrailingView(whole.substr(bracket)));
     } else {
       if (Contains(kSplitMarker, text)) {
         walk_.NextLine();
         moved = true;
-        if (walk_.AtContinuationLine()) text += TrimTrailing(walk_.Data());
+        if (walk_.AtContinuationLine()) text += TrimTrailingView(walk_.Data());
         text = ReplaceAll(text, kSplitMarker, "");
       }
-      address = std::move(text);
+      address = text;
     }
     store_.Select(kAddressArea);
     store_.AppendBlank();
-    store_.Write(address_column_, TrimLeading(address));
+    store_.Write(address_column_, TrimLeadingView(address));
     store_.WriteNumber(position_column_, position);
     store_.Write(nr_column_, walk_.document_number());
     // A continuation line the walk stopped on belongs to this address; a
@@ -138,6 +140,7 @@ class AddressWalk {
   int nr_column_ = 0;
   int position_column_ = 0;
   int address_column_ = 0;
+  std::string text_;  // the current address line, joined
 };
 
 // Every row gets the text after the last comma of its address as country;

@@ -32,7 +32,7 @@ void AppendLink(Store& store, std::string_view document_number, double name_posi
 // the surname, the ", " and two more characters ('Miller, Anna' gives
 // 'MILLER, AN'); the first three characters of a name without ", ".
 std::string FallbackKey(std::string_view name) {
-  const std::string upper = Upper(TrimTrailing(name));
+  const std::string upper = Upper(TrimTrailingView(name));
   const size_t comma = FirstPosition(", ", upper);
   return Substring(upper, 1, static_cast<int64_t>(comma) + 3);
 }
@@ -44,8 +44,8 @@ void LinkEntries(Store& store, std::string_view key, std::string_view document_n
   const int name_column = store.FieldIndex("au");
   const int nr_column = store.FieldIndex("nr");
   const int position_column = store.FieldIndex("aunr");
-  const std::string wanted_name = TrimTrailing(key);
-  const std::string wanted_document = TrimTrailing(document_number);
+  const std::string_view wanted_name = TrimTrailingView(key);
+  const std::string_view wanted_document = TrimTrailingView(document_number);
   while (!store.Eof() && SameText(store.ReadRaw(name_column), wanted_name)) {
     if (SameText(store.ReadRaw(nr_column), wanted_document)) {
       AppendLink(store, document_number, store.ReadNumber(position_column), address_position);
@@ -61,11 +61,14 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
               int address_position, const std::vector<AuthorLinker::Entry>* entries) {
   const int caller_area = store.selected();
   // Without its "[" and with a closing ";", every name ends with a ";".
-  std::string remainder = Substring(author_list, 2) + ";";
+  std::string list = Substring(author_list, 2) + ";";
+  std::string_view remainder = list;
+  store.Select(kFullNameArea);
+  const int name_column = store.FieldIndex("au");
   for (size_t semicolon = FirstPosition(";", remainder); semicolon > 0;
        semicolon = FirstPosition(";", remainder)) {
-    const std::string name = TrimLeading(remainder.substr(0, semicolon - 1));
-    remainder.erase(0, semicolon);
+    const std::string_view name = TrimLeadingView(remainder.substr(0, semicolon - 1));
+    remainder.remove_prefix(semicolon);
     store.Select(kFullNameArea);
     if (store.Seek(name)) {
       if (entries == nullptr) {
@@ -75,8 +78,8 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
       // The entries with exactly this name follow each other in the index,
       // in record order, from the one the seek found; the scan links those
       // of this document.
-      const std::string wanted_name = TrimTrailing(name);
-      if (!SameText(store.ReadRaw(store.FieldIndex("au")), wanted_name)) continue;
+      const std::string_view wanted_name = TrimTrailingView(name);
+      if (!SameText(store.ReadRaw(name_column), wanted_name)) continue;
       for (const AuthorLinker::Entry& entry : *entries) {
         if (entry.name == wanted_name) {
           AppendLink(store, document_number, entry.position, address_position);
@@ -163,7 +166,7 @@ void AuthorLinker::LoadDocument() {
 void AuthorLinker::Link(std::string_view author_list, std::string_view document_number,
                         int address_position) {
   OperationScope scope(store_, "CSAU", __LINE__);
-  if (!in_document_order_ || !started_ || TrimTrailing(document_number) != document_) {
+  if (!in_document_order_ || !started_ || TrimTrailingView(document_number) != document_) {
     LinkList(store_, author_list, document_number, address_position, nullptr);
     return;
   }

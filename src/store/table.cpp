@@ -359,9 +359,16 @@ void Table::NoteWriteError(const std::string& path, int os_error) const {
 }
 
 int Table::FieldIndex(std::string_view name) const {
-  std::string stored = StoredColumnName(name);
+  // The name as a column stores it, made without a string: looked up by
+  // name on every row of some steps.
+  const std::string_view trimmed = TrimTrailingView(TrimLeadingView(name));
+  char stored[10];
+  const size_t length = std::min(trimmed.size(), sizeof(stored));
+  std::memcpy(stored, trimmed.data(), length);
+  UpperInPlace(stored, length);
+  const std::string_view wanted(stored, length);
   for (size_t i = 0; i < columns_.size(); ++i) {
-    if (columns_[i].name == stored) return static_cast<int>(i);
+    if (columns_[i].name == wanted) return static_cast<int>(i);
   }
   return -1;
 }
