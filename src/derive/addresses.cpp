@@ -171,11 +171,11 @@ void CountryPass(Store& store) {
 // The place part of an address: the part between its last two commas, with
 // its leading space ('A, B, NL-3584 CH Utrecht, Netherlands' gives
 // ' NL-3584 CH Utrecht'); empty when the address has no comma.
-std::string PlacePart(std::string_view address) {
+std::string_view PlacePart(std::string_view address) {
   const size_t last_comma = LastPosition(",", address);
-  if (last_comma == 0) return std::string();
+  if (last_comma == 0) return {};
   const std::string_view rest = address.substr(0, last_comma - 1);
-  return Substring(rest, static_cast<int64_t>(LastPosition(",", rest)) + 1);
+  return rest.substr(LastPosition(",", rest));
 }
 
 // Removes the reprint row of a document when one of its ordinary addresses,
@@ -191,28 +191,41 @@ void ReprintCheck(Store& store) {
   struct Row {
     int64_t record;
     bool reprint;
-    std::string address;
-    std::string country;
+    size_t address_at;  // in texts: the address as stored, then the country trimmed
+    size_t address_size;
+    size_t country_size;
   };
   std::vector<Row> rows;  // the rows of one document
+  std::string texts;
+  std::string document;
   store.GoTop();
   while (!store.Eof()) {
-    const std::string document(store.ReadRaw(nr_column));
+    document.assign(store.ReadRaw(nr_column));
     rows.clear();
+    texts.clear();
     while (!store.Eof() && store.ReadRaw(nr_column) == document) {
+      const std::string_view address = store.ReadRaw(address_column);
+      const std::string_view country = TrimTrailingView(store.ReadRaw(country_column));
       rows.push_back({store.RecNo(), store.ReadNumber(position_column) == kReprintPosition,
-                      std::string(store.ReadRaw(address_column)),
-                      TrimTrailing(store.ReadRaw(country_column))});
+                      texts.size(), address.size(), country.size()});
+      texts.append(address);
+      texts.append(country);
       store.Skip();
     }
+    auto address_of = [&](const Row& row) {
+      return std::string_view(texts).substr(row.address_at, row.address_size);
+    };
+    auto country_of = [&](const Row& row) {
+      return std::string_view(texts).substr(row.address_at + row.address_size, row.country_size);
+    };
     const int64_t next_document = store.RecNo();
     bool marked = false;
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].reprint) continue;
-      const std::string place = PlacePart(rows[i].address);
+      const std::string_view place = PlacePart(address_of(rows[i]));
       for (size_t j = i + 1; j < rows.size(); ++j) {
-        if (rows[j].reprint && Contains(place, rows[j].address) &&
-            rows[j].country == rows[i].country) {
+        if (rows[j].reprint && Contains(place, address_of(rows[j])) &&
+            country_of(rows[j]) == country_of(rows[i])) {
           store.Goto(rows[j].record);
           store.MarkDeleted();
           marked = true;

@@ -3,6 +3,7 @@
 // and links the entries of the same document to the address position.
 #include "derive/author_links.h"
 
+#include <algorithm>
 #include <string>
 
 #include "store/value.h"
@@ -58,7 +59,7 @@ void LinkEntries(Store& store, std::string_view key, std::string_view document_n
 // of this document, in record order) a name found in the full-name table is
 // linked from them; otherwise from the scan of the index.
 void LinkList(Store& store, std::string_view author_list, std::string_view document_number,
-              int address_position, const std::vector<AuthorLinker::Entry>* entries) {
+              int address_position, const AuthorLinker::DocumentEntries* entries) {
   const int caller_area = store.selected();
   // Without its "[" and with a closing ";", every name ends with a ";".
   std::string list = Substring(author_list, 2) + ";";
@@ -80,10 +81,20 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
       // of this document.
       const std::string_view wanted_name = TrimTrailingView(name);
       if (!SameText(store.ReadRaw(name_column), wanted_name)) continue;
-      for (const AuthorLinker::Entry& entry : *entries) {
-        if (entry.name == wanted_name) {
-          AppendLink(store, document_number, entry.position, address_position);
+      const std::vector<AuthorLinker::Entry>& in_order = entries->in_order;
+      if (entries->by_name.empty()) {
+        for (const AuthorLinker::Entry& entry : in_order) {
+          if (entry.name == wanted_name) {
+            AppendLink(store, document_number, entry.position, address_position);
+          }
         }
+        continue;
+      }
+      auto at = std::lower_bound(
+          entries->by_name.begin(), entries->by_name.end(), wanted_name,
+          [&](uint32_t entry, std::string_view name) { return in_order[entry].name < name; });
+      for (; at != entries->by_name.end() && in_order[*at].name == wanted_name; ++at) {
+        AppendLink(store, document_number, in_order[*at].position, address_position);
       }
       continue;
     }
@@ -150,15 +161,27 @@ void AuthorLinker::StartDocument(std::string_view document_number) {
   started_ = true;
   loaded_ = false;
   document_ = TrimTrailing(document_number);
-  entries_.clear();
+  entries_.in_order.clear();
+  entries_.by_name.clear();
   store_.Select(caller_area);
 }
 
 void AuthorLinker::LoadDocument() {
+  std::vector<Entry>& in_order = entries_.in_order;
   while (cursor_ <= record_count_ && SameText(DocumentAt(cursor_), document_)) {
-    entries_.push_back(
+    in_order.push_back(
         {TrimTrailing(store_.ReadRaw(name_column_)), store_.ReadNumber(position_column_)});
     ++cursor_;
+  }
+  // Every name of the document's address lines is looked up among its
+  // entries: by name once they are many.
+  constexpr size_t kScannedEntries = 32;
+  if (in_order.size() > kScannedEntries) {
+    std::vector<uint32_t>& by_name = entries_.by_name;
+    by_name.resize(in_order.size());
+    for (uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](uint32_t a, uint32_t b) { return in_order[a].name < in_order[b].name; });
   }
   loaded_ = true;
 }

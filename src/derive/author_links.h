@@ -47,6 +47,12 @@ class AuthorLinker {
     std::string name;  // trailing spaces removed
     double position;   // aunr
   };
+  // The full-name entries of one document in record order, and once there
+  // are many (a document with thousands of authors) their order by name.
+  struct DocumentEntries {
+    std::vector<Entry> in_order;
+    std::vector<uint32_t> by_name;  // indices into in_order, by name, then in order
+  };
 
  private:
   std::string_view DocumentAt(int64_t record);
@@ -62,7 +68,7 @@ class AuthorLinker {
   bool started_ = false;
   bool loaded_ = false;
   std::string document_;  // current document number, trailing spaces removed
-  std::vector<Entry> entries_;
+  DocumentEntries entries_;
 };
 
 }  // namespace wosnet

@@ -349,6 +349,41 @@ TEST_P(CsauTest, LinksNamesOfTheSameDocument) {
                          CsauRecord("n3", 2, 3), CsauRecord("n3", 3, 3), CsauRecord("n4", 1, 11)}));
 }
 
+// A document with more authors than the linker scans one by one: names
+// repeated out of name order still link in record order.
+TEST_P(CsauTest, ManyAuthorsOfOneDocument) {
+  Lines({"PT J"});
+  std::vector<Name> full_names;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = i == 7 || i == 33 ? "Kim, A" : "Zeta, " + std::to_string(100 - i);
+    full_names.push_back({"n1", name, i});
+  }
+  Names("af", full_names);
+  Names("au", {});
+  store_.Select(2);
+  store_.Use("core");
+  store_.Select(kLinkArea);
+  store_.Use("csau");
+  store_.Select(kFullNameArea);
+  store_.Use("af");
+  store_.BuildIndex("au8", "au");
+  store_.Select(kAuthorArea);
+  store_.Use("au");
+  store_.BuildIndex("au9", "upper(au)");
+  store_.Select(1);
+  const std::string list = "[Zeta, 61; Kim, A; Zeta, 99; Zeta, 6";
+  if (GetParam() == LinkMode::kCsau) {
+    Csau(store_, list, "n1      ", 2);
+  } else {
+    AuthorLinker linker(store_, 2);
+    linker.StartDocument("n1      ");
+    linker.Link(list, "n1      ", 2);
+  }
+  store_.CloseAll();
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 39, 2), CsauRecord("n1", 7, 2),
+                                               CsauRecord("n1", 33, 2), CsauRecord("n1", 1, 2)}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CsauTest,
                          ::testing::Values(LinkMode::kCsau, LinkMode::kLinker,
                                            LinkMode::kLinkerUnordered));
