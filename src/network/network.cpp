@@ -16,9 +16,9 @@ void BuildNetwork(Store& store, char level, std::string_view equation) {
   timer.Lap("UNITLISTS");
   VertexVocabulary(store);
   timer.Lap("VOCABULARY");
-  PairCounting(store, equation);
+  const EdgeRows written = PairCounting(store, equation);
   timer.Lap("PAIRCOUNTING");
-  NetworkFiles(store, equation);
+  NetworkFiles(store, equation, written);
   timer.Lap("NETWORKFILES");
 }
 

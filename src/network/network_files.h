@@ -5,13 +5,15 @@
 
 #include <string_view>
 
+#include "network/pairs.h"
 #include "store/store.h"
 
 namespace wosnet {
 
 // Writes both network files from words.dbf (work area 2) and edgelist.dbf
-// (work area 3, under both.ntx). The fractional file stays the open
-// alternate capture file, with capture switched off.
-void NetworkFiles(Store& store, std::string_view equation);
+// (work area 3, under both.ntx), whose rows `written` holds when the table
+// holds exactly them. The fractional file stays the open alternate capture
+// file, with capture switched off.
+void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written);
 
 }  // namespace wosnet

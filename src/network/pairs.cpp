@@ -28,12 +28,9 @@ struct Vertex {
   std::string label;   // varname without trailing blanks
 };
 
-struct Edge {
-  uint32_t row = 0;  // vertex index of the lower-numbered unit
-  uint32_t col = 0;
-  int64_t val = 0;
-  double fval = 0;  // exact sum of the pair weights, rounded only when stored
-};
+// row: the vertex index of the lower-numbered unit; fval: the exact sum of
+// the pair weights, rounded only when stored.
+using Edge = EdgeRows::Row;
 
 struct TextHash {
   using is_transparent = void;
@@ -68,6 +65,12 @@ class Vocabulary {
     return found == by_word_.end() ? 0 : found->second;
   }
   const Vertex& operator[](uint32_t index) const { return vertices_[index]; }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    labels.reserve(vertices_.size());
+    for (const Vertex& vertex : vertices_) labels.push_back(vertex.label);
+    return labels;
+  }
   int64_t size() const { return static_cast<int64_t>(vertices_.size()) - 1; }
 
  private:
@@ -110,6 +113,10 @@ class EdgeCounter {
   }
 
   const std::vector<Edge>& edges() const { return edges_; }
+  std::vector<Edge> TakeEdges() {
+    slots_ = std::vector<uint64_t>();
+    return std::move(edges_);
+  }
 
  private:
   static constexpr uint64_t kNumberMask = 0xFFFFFFFFULL;  // edge index + 1; 0 marks a free slot
@@ -257,24 +264,28 @@ double PairWeight(std::string_view equation, int64_t n) {
   return 0;
 }
 
-void PairCounting(Store& store, std::string_view equation) {
+EdgeRows PairCounting(Store& store, std::string_view equation) {
   OperationScope scope(store, "PAIRCOUNTING", __LINE__);
   StepTimer timer;
   const Vocabulary vocabulary(store);
   CreateEdgeTable(store, vocabulary.size());
   timer.Lap("PAIRCOUNTING.VOCABULARY");
+  EdgeRows written;
   {
     EdgeCounter counter;
     CountUnitList(store, equation, vocabulary, counter);
     timer.Lap("PAIRCOUNTING.COUNT");
     WriteEdgeTable(store, vocabulary, counter);
     timer.Lap("PAIRCOUNTING.WRITE");
+    written.rows = counter.TakeEdges();
   }
-  // Built once the counter's memory is free again; it holds the same entries
-  // as an index kept current while appending.
+  written.labels = vocabulary.Labels();
+  // Built once the counter's lookup table is free again; it holds the same
+  // entries as an index kept current while appending.
   store.Select(3);
   store.BuildIndex("both", "both");
   timer.Lap("PAIRCOUNTING.INDEX");
+  return written;
 }
 
 }  // namespace wosnet

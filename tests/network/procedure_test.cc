@@ -141,7 +141,7 @@ TEST_P(StepwiseComparison, SameEdgesAtEveryLevel) {
     UnitLists(store, level);
     VertexVocabulary(store);
     StepwisePairCounting(store, "3");
-    NetworkFiles(store, "3");
+    NetworkFiles(store, "3", EdgeRows{});  // read back from the table
     store.FullReset();
     EXPECT_EQ(edges, EdgeTableWithoutFval(dir.path() / "edgelist.dbf"));
     EXPECT_EQ(index, ReadFile(dir.path() / "both.ntx"));
