@@ -78,7 +78,8 @@ class AddressWalk {
       }
       const std::string_view whole = text;
       const size_t bracket = FirstPosition("]", whole);
-      const std::string_view author_list = bracket > 0 ? whole.substr(0, bracket - 1) : std::string_view();
+      const std::string_view author_list =
+          bracket > 0 ? whole.substr(0, bracket - 1) : std::string_view();
       linker_.Link(author_list, walk_.document_number(), position);
       address = TrimLeadingView(TrimTrailingView(whole.substr(bracket)));
     } else {

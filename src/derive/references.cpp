@@ -51,8 +51,7 @@ std::string_view JournalPart(std::string_view text) {
   std::string_view journal = TrimTrailingView(PrefixGreater(second_part, " ") ? second_part : rest);
   if (TextToNumber(journal.substr(journal.size() > 4 ? journal.size() - 4 : 0)) > 0) {
     if (TextToNumber(journal) > 0) return "PATENT";
-    journal = TrimTrailingView(
-        SubstringView(journal, 1, static_cast<int64_t>(journal.size()) - 4));
+    journal = TrimTrailingView(SubstringView(journal, 1, static_cast<int64_t>(journal.size()) - 4));
   }
   return journal;
 }

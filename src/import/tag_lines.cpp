@@ -42,14 +42,18 @@ void LoadTagLines(Store& store) {
   const size_t tag_width = static_cast<size_t>(columns[fieldn].width);
   // Bytes put at an offset of the record, cut at its end.
   auto put = [](char* record, size_t width, size_t offset, std::string_view bytes) {
-    if (offset < width) std::memcpy(record + offset, bytes.data(), std::min(bytes.size(), width - offset));
+    if (offset < width)
+      std::memcpy(record + offset, bytes.data(), std::min(bytes.size(), width - offset));
   };
-  store.ImportSdf("data2.txt", [&](std::string_view line, char* record, size_t width) {
-    const std::string_view loaded = line.substr(0, std::min(line.size(), data_width));
-    const std::string_view tag = loaded.substr(0, std::min(loaded.size(), tag_width));
-    put(record, width, data_offset, loaded.substr(tag.size()));
-    put(record, width, tag_offset, tag);
-  }, 13, 26);  // the percentage after the message
+  store.ImportSdf(
+      "data2.txt",
+      [&](std::string_view line, char* record, size_t width) {
+        const std::string_view loaded = line.substr(0, std::min(line.size(), data_width));
+        const std::string_view tag = loaded.substr(0, std::min(loaded.size(), tag_width));
+        put(record, width, data_offset, loaded.substr(tag.size()));
+        put(record, width, tag_offset, tag);
+      },
+      13, 26);  // the percentage after the message
 
   // 5. First record, then the full reset closes data.dbf.
   store.GoTop();

@@ -53,9 +53,9 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
       const EdgeRows::Row& edge = written.rows[static_cast<size_t>(store.RecNo() - 1)];
       const ColumnSpec& spec = columns[value];
       // The number as the column keeps it, read back.
-      const double stored = TextToNumber(NumberDisplay(
-          count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval, spec.width,
-          spec.decimals));
+      const double stored = TextToNumber(
+          NumberDisplay(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval,
+                        spec.width, spec.decimals));
       if (count == Count::kFractional && !(stored > 0)) continue;
       out.LineOut({label_text(row, edge.row) + "   " + label_text(col, edge.col) + "   " +
                    NumberText(Number::FromColumn(stored, spec.width, spec.decimals))});

@@ -21,9 +21,9 @@ constexpr int kIndexLayoutVersion = 1;
 constexpr size_t kIndexHeaderBytes = 22;
 constexpr int kMaxKeyWidth = 256;
 constexpr size_t kWriteChunk = 1 << 20;
-constexpr size_t kSampleStride = 32;      // entries per block of an index kept in its file
-constexpr size_t kCachedBlocks = 1024;    // blocks of such an index kept in memory
-constexpr size_t kRunReadBytes = 1 << 18; // read ahead of each run in the merge
+constexpr size_t kSampleStride = 32;       // entries per block of an index kept in its file
+constexpr size_t kCachedBlocks = 1024;     // blocks of such an index kept in memory
+constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge
 
 // The header of an index file with `entries` entries.
 std::string IndexHeader(const KeySpec& key_spec, bool unique, uint32_t entries) {
@@ -134,7 +134,8 @@ std::vector<uint32_t> SortedPositions(const char* keys, size_t n, size_t width) 
   }
   // The groups in key order (no two keys tie), then each group's place.
   std::vector<SortEntry> groups(first_of.size());
-  for (uint32_t g = 0; g < groups.size(); ++g) groups[g] = SortEntryOf(key_at(first_of[g]), width, g);
+  for (uint32_t g = 0; g < groups.size(); ++g)
+    groups[g] = SortEntryOf(key_at(first_of[g]), width, g);
   SortEntries(groups, width, [&](uint32_t g) { return key_at(first_of[g]); });
   std::vector<uint32_t> start(groups.size() + 1, 0);  // by group, then where it starts
   for (uint32_t i = 0; i < n; ++i) ++start[group_of[i]];
@@ -394,8 +395,8 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(run_read, run.end - run.next));
       run.buffer.resize(n);
       run.at = 0;
-      if (n > 0 && platform::ReadAt(runs, run.buffer.data(), n, run.next) !=
-                       static_cast<int64_t>(n)) {
+      if (n > 0 &&
+          platform::ReadAt(runs, run.buffer.data(), n, run.next) != static_cast<int64_t>(n)) {
         ok = false;
         run.buffer.clear();
       }
@@ -511,7 +512,8 @@ void Index::Update(int64_t record, const char* bytes) {
     // An unchanged key leaves the index in its file.
     bool exact = false;
     file_->cached_entry = file_->count;
-    const size_t p = file_->PositionOf(record, [&] { return key; }, &exact);
+    const size_t p = file_->PositionOf(
+        record, [&] { return key; }, &exact);
     if (exact && std::memcmp(file_->Entry(p), key.data(), key_spec_.width) == 0) return;
     if (!LoadEntries(record)) {
       // Without an entry the record only may gain one.
@@ -629,7 +631,8 @@ int64_t Index::Last() const {
 int64_t Index::Next(int64_t record) const {
   if (file_) {
     bool exact = false;
-    size_t p = file_->PositionOf(record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
+    size_t p = file_->PositionOf(
+        record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
     if (exact) ++p;
     file_->cached_entry = p;
     return p < file_->count ? file_->RecordOf(p) : 0;
@@ -646,7 +649,8 @@ int64_t Index::Next(int64_t record) const {
 int64_t Index::Previous(int64_t record) const {
   if (file_) {
     bool exact = false;
-    size_t p = file_->PositionOf(record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
+    size_t p = file_->PositionOf(
+        record, [&] { return KeyOf(file_->record_at(record)); }, &exact);
     if (p == 0) return 0;
     file_->cached_entry = --p;
     return file_->RecordOf(p);

@@ -443,7 +443,8 @@ void Table::WritePage(Page& page) const {
   const int64_t first = page.number * records_per_page_;
   const int64_t count = std::min(records_per_page_, file_records_ - first);
   write_buffer_.assign(page.bytes.data(), static_cast<size_t>(count) * record_length_);
-  writes_.Write(file_, write_buffer_, header_length_ + static_cast<uint64_t>(first) * record_length_);
+  writes_.Write(file_, write_buffer_,
+                header_length_ + static_cast<uint64_t>(first) * record_length_);
   page.dirty = false;
 }
 
@@ -470,10 +471,12 @@ void Table::WritePages(std::vector<Page*>& pages) const {
       const size_t bytes = static_cast<size_t>(count) * record_length_;
       write_buffer_.clear();
       for (size_t i = begin; i < end; ++i) {
-        write_buffer_.append(pages[i]->bytes.data(), std::min(page_bytes, bytes - write_buffer_.size()));
+        write_buffer_.append(pages[i]->bytes.data(),
+                             std::min(page_bytes, bytes - write_buffer_.size()));
         pages[i]->dirty = false;
       }
-      writes_.Write(file_, write_buffer_, header_length_ + static_cast<uint64_t>(first) * record_length_);
+      writes_.Write(file_, write_buffer_,
+                    header_length_ + static_cast<uint64_t>(first) * record_length_);
     }
     begin = end;
   }

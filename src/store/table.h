@@ -172,7 +172,7 @@ class Table {
   std::string path_;
   platform::Handle file_ = platform::kNoHandle;
   mutable QueuedWrites writes_;  // record writes on their way to file_
-  std::string header_;  // the first 32 bytes as read
+  std::string header_;           // the first 32 bytes as read
   std::vector<ColumnSpec> columns_;
   std::vector<int> offsets_;
   int header_length_ = 0;
@@ -184,12 +184,12 @@ class Table {
   mutable int write_error_ = 0;
 
   int64_t records_per_page_ = 1;
-  mutable std::vector<Page> pages_;  // direct-mapped by page number
+  mutable std::vector<Page> pages_;        // direct-mapped by page number
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
-  mutable std::string write_buffer_;  // page write-backs; handed to the queue
-  std::string tail_;                 // records file_records_ + 1 ... record_count_
+  mutable std::string write_buffer_;       // page write-backs; handed to the queue
+  std::string tail_;                       // records file_records_ + 1 ... record_count_
   std::string blank_record_;
-  std::string write_scratch_;        // a text being written, copied out of any page
+  std::string write_scratch_;  // a text being written, copied out of any page
 
   std::unique_ptr<Memo> memo_;
   std::vector<std::unique_ptr<Index>> indexes_;  // the first is controlling

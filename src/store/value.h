@@ -46,8 +46,12 @@ constexpr uint32_t TagCode(std::string_view text) {
 }
 
 inline bool PrefixLess(std::string_view a, std::string_view b) { return PrefixCompare(a, b) < 0; }
-inline bool PrefixGreater(std::string_view a, std::string_view b) { return PrefixCompare(a, b) > 0; }
-inline bool PrefixLessEq(std::string_view a, std::string_view b) { return PrefixCompare(a, b) <= 0; }
+inline bool PrefixGreater(std::string_view a, std::string_view b) {
+  return PrefixCompare(a, b) > 0;
+}
+inline bool PrefixLessEq(std::string_view a, std::string_view b) {
+  return PrefixCompare(a, b) <= 0;
+}
 // "$": needle occurs in haystack; an empty needle gives false.
 bool Contains(std::string_view needle, std::string_view haystack);
 
