@@ -12,6 +12,7 @@
 
 int main(int /*argc*/, char** argv) {
   wosnet::platform::UseLargeMemoryPages(argv);
+  wosnet::platform::KeepFreedMemory();
   std::unique_ptr<wosnet::TextConsole> console = wosnet::MakeConsole();
   int status = 0;
   {

@@ -54,4 +54,10 @@ double ThreadCpuSeconds();
 // Returns, doing nothing, where that is not possible or already done.
 void UseLargeMemoryPages(char** argv);
 
+// Asks the C library to keep freed heap memory for reuse instead of handing
+// it back at once: the steps free and take large buffers in turn, and memory
+// handed back has to be faulted in and cleared again. Peak memory is not
+// raised by it.
+void KeepFreedMemory();
+
 }  // namespace wosnet::platform

@@ -4,6 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
@@ -196,6 +199,13 @@ double ThreadCpuSeconds() {
   timespec now;
   if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return -1;
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);   // buffers up to 32 MB from the heap
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);  // free heap kept up to 256 MB
+#endif
 }
 
 void UseLargeMemoryPages(char** argv) {
