@@ -3,7 +3,9 @@
 // whole counts and once with the fractional counts above 0.
 #include "network/network_files.h"
 
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/table.h"
@@ -43,22 +45,47 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   const Table* table = store.current_table();
   const bool from_rows = table != nullptr && table->write_failed_path().empty() &&
                          static_cast<int64_t>(written.rows.size()) == store.RecCount();
-  // A label as its column keeps it, without the leading letter.
-  auto label_text = [&](int label_column, uint32_t vertex) {
-    const std::string_view label = written.labels[vertex];
-    return TrimTrailing(Substring(label.substr(0, columns[label_column].width), 2));
+  // Each vertex's label as its column keeps it, without the leading letter.
+  std::vector<std::string> row_texts;
+  std::vector<std::string> col_texts;
+  if (from_rows) {
+    for (const std::string& label : written.labels) {
+      const std::string_view text = label;
+      row_texts.push_back(TrimTrailing(Substring(text.substr(0, columns[row].width), 2)));
+      col_texts.push_back(TrimTrailing(Substring(text.substr(0, columns[col].width), 2)));
+    }
+  }
+  // The printed text of a count as the column keeps it and reads it back,
+  // and whether that is above 0; counts repeat, so each distinct one is
+  // worked out once.
+  struct CountText {
+    bool above_zero;
+    std::string text;
   };
+  std::unordered_map<uint64_t, CountText> count_texts;
+  auto count_text = [&](double count_value) -> const CountText& {
+    uint64_t bits;
+    std::memcpy(&bits, &count_value, sizeof(bits));
+    if (auto found = count_texts.find(bits); found != count_texts.end()) return found->second;
+    constexpr size_t kKeptTexts = 1 << 20;
+    if (count_texts.size() >= kKeptTexts) count_texts.clear();
+    const ColumnSpec& spec = columns[value];
+    const double stored = TextToNumber(NumberDisplay(count_value, spec.width, spec.decimals));
+    return count_texts
+        .emplace(bits, CountText{stored > 0,
+                                 NumberText(Number::FromColumn(stored, spec.width, spec.decimals))})
+        .first->second;
+  };
+  std::string line;
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     if (from_rows) {
       const EdgeRows::Row& edge = written.rows[static_cast<size_t>(store.RecNo() - 1)];
-      const ColumnSpec& spec = columns[value];
-      // The number as the column keeps it, read back.
-      const double stored = TextToNumber(
-          NumberDisplay(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval,
-                        spec.width, spec.decimals));
-      if (count == Count::kFractional && !(stored > 0)) continue;
-      out.LineOut({label_text(row, edge.row) + "   " + label_text(col, edge.col) + "   " +
-                   NumberText(Number::FromColumn(stored, spec.width, spec.decimals))});
+      const CountText& shown =
+          count_text(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval);
+      if (count == Count::kFractional && !shown.above_zero) continue;
+      line.assign(row_texts[edge.row]).append("   ").append(col_texts[edge.col]).append("   ");
+      line.append(shown.text);
+      out.LineOut({line});
       continue;
     }
     if (count == Count::kFractional && !(store.ReadNumber(value) > 0)) continue;

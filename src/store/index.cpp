@@ -23,6 +23,7 @@ constexpr int kMaxKeyWidth = 256;
 constexpr size_t kWriteChunk = 1 << 20;
 constexpr size_t kSampleStride = 32;       // entries per block of an index kept in its file
 constexpr size_t kCachedBlocks = 1024;     // blocks of such an index kept in memory
+constexpr size_t kReadAheadBlocks = 64;    // blocks one read brings in on a walk in order
 constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge
 
 // The header of an index file with `entries` entries.
@@ -212,6 +213,8 @@ struct Index::FileEntries {
   };
   mutable std::vector<Slot> slots = std::vector<Slot>(kCachedBlocks);
   mutable size_t cached_entry = 0;
+  mutable int64_t last_block_read = -2;
+  mutable std::string read_buffer;
 
   ~FileEntries() {
     if (file != platform::kNoHandle) platform::Close(file);
@@ -223,15 +226,32 @@ struct Index::FileEntries {
     const size_t block = i / kSampleStride;
     Slot& slot = slots[block % slots.size()];
     if (slot.block != static_cast<int64_t>(block)) {
+      // A walk in index order reads the blocks after this one with the same
+      // call, up to the first one already cached.
+      const size_t blocks = (count + kSampleStride - 1) / kSampleStride;
+      size_t run = 1;
+      if (static_cast<int64_t>(block) == last_block_read + 1) {
+        while (run < kReadAheadBlocks && block + run < blocks &&
+               slots[(block + run) % slots.size()].block != static_cast<int64_t>(block + run)) {
+          ++run;
+        }
+      }
       const size_t first = block * kSampleStride;
-      const size_t n = std::min(kSampleStride, count - first) * entry_bytes;
-      slot.bytes.resize(n);
-      if (platform::ReadAt(file, slot.bytes.data(), n, first_offset + first * entry_bytes) !=
+      const size_t n = (std::min(first + run * kSampleStride, count) - first) * entry_bytes;
+      read_buffer.resize(n);
+      if (platform::ReadAt(file, read_buffer.data(), n, first_offset + first * entry_bytes) !=
           static_cast<int64_t>(n)) {
         slot.block = -1;
         throw std::runtime_error("index file " + path + " cannot be read");
       }
-      slot.block = static_cast<int64_t>(block);
+      const size_t block_bytes = kSampleStride * entry_bytes;
+      for (size_t b = 0; b < run; ++b) {
+        Slot& target = slots[(block + b) % slots.size()];
+        target.bytes.assign(read_buffer, b * block_bytes,
+                            std::min(block_bytes, n - b * block_bytes));
+        target.block = static_cast<int64_t>(block + b);
+      }
+      last_block_read = static_cast<int64_t>(block + run - 1);
     }
     return slot.bytes.data() + (i % kSampleStride) * entry_bytes;
   }
