@@ -3,6 +3,7 @@
 // appended and rewritten, and reading an index file back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -59,6 +60,47 @@ TEST_F(IndexTest, KeysInByteOrderWithTiesByRecordNumber) {
   store_.GoTop();
   EXPECT_EQ(store_.RecNo(), 1);
   EXPECT_EQ(Walk(), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+// Keys that repeat a great deal and keys that mostly differ are ordered
+// alike: byte order (bytes above 0x7F after the others), ties by record
+// number, one entry per key when unique.
+TEST_F(IndexTest, RepeatedAndDistinctKeysInOneOrder) {
+  for (const int pool : {40, 4000}) {
+    SCOPED_TRACE(pool);
+    store_.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 24, 0}});
+    std::mt19937 random(pool);
+    std::vector<std::pair<std::string, int64_t>> expected;
+    for (int64_t r = 1; r <= 5000; ++r) {
+      const unsigned n = random() % pool;
+      // Equal for the first sixteen bytes; some begin with a byte above 0x7F.
+      std::string key =
+          (n % 7 == 0 ? "\xC3\x96" : "") + std::string("Same sixteen byt ") + std::to_string(n);
+      key.resize(24, ' ');
+      store_.AppendBlank();
+      store_.Write("country", key);
+      expected.emplace_back(key, r);
+    }
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      const int c = std::memcmp(a.first.data(), b.first.data(), 24);
+      return c != 0 ? c < 0 : a.second < b.second;
+    });
+    std::vector<int64_t> order;
+    for (const auto& entry : expected) order.push_back(entry.second);
+    store_.BuildIndex("country", "country");
+    EXPECT_EQ(Walk(), order);
+
+    std::vector<int64_t> unique_order;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (i == 0 || expected[i].first != expected[i - 1].first)
+        unique_order.push_back(expected[i].second);
+    }
+    store_.SetUniqueIndexing(true);
+    store_.BuildIndex("ucountry", "country");
+    store_.SetUniqueIndexing(false);
+    EXPECT_EQ(Walk(), unique_order);
+    store_.CloseAll();
+  }
 }
 
 TEST_F(IndexTest, SeekFollowsThePrefixRule) {
@@ -241,8 +283,10 @@ TEST_F(IndexTest, LargeIndexKeptInItsFile) {
   EXPECT_FALSE(store_.FileExists("country.ntx.runs"));
 
   // Seeks: the first entry of a key or prefix; backwards from the end.
-  for (const std::string& wanted : {keys[77], keys[kRecords], std::string("Country of the world 12")}) {
-    auto first = std::lower_bound(expected.begin(), expected.end(), std::make_pair(wanted, int64_t{0}));
+  for (const std::string& wanted :
+       {keys[77], keys[kRecords], std::string("Country of the world 12")}) {
+    auto first =
+        std::lower_bound(expected.begin(), expected.end(), std::make_pair(wanted, int64_t{0}));
     ASSERT_TRUE(store_.Seek(wanted)) << wanted;
     EXPECT_EQ(store_.RecNo(), first->second);
   }
@@ -274,7 +318,8 @@ TEST_F(IndexTest, LargeIndexKeptInItsFile) {
   store_.Write("country", rewritten);
   store_.AppendBlank();
   store_.Write("country", keys[10]);
-  expected.erase(std::find(expected.begin(), expected.end(), std::make_pair(keys[10], int64_t{10})));
+  expected.erase(
+      std::find(expected.begin(), expected.end(), std::make_pair(keys[10], int64_t{10})));
   expected.emplace_back(rewritten, 10);
   expected.emplace_back(keys[10], kRecords + 1);
   std::sort(expected.begin(), expected.end());
