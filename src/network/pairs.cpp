@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -230,7 +231,9 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
   if (!members.empty()) close_group();
 }
 
-// Appends the edges in order of first occurrence.
+// Appends the edges in order of first occurrence, each record made whole and
+// appended at once; a count too wide for its column takes the column by
+// column way, with its alert at the same point.
 void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter) {
   store.Select(3);
   const int row = store.FieldIndex("row");
@@ -238,11 +241,36 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
   const int both = store.FieldIndex("both");
   const int val = store.FieldIndex("val");
   const int fval = store.FieldIndex("fval");
+  const std::vector<ColumnSpec>& columns = store.Columns();
+  size_t record_length = 1;
+  for (const ColumnSpec& column : columns) record_length += static_cast<size_t>(column.width);
+  std::string record;
+  auto put = [&](int column, std::string_view text) {
+    const size_t width = static_cast<size_t>(columns[column].width);
+    const size_t at = static_cast<size_t>(store.ColumnOffset(column));
+    std::memcpy(&record[at], text.data(), std::min(text.size(), width));
+  };
   std::string key;
   for (const Edge& edge : counter.edges()) {
     const std::string& r = vocabulary[edge.row].label;
     const std::string& c = vocabulary[edge.col].label;
     key.assign(r).append(c).append("_");
+    bool val_fits = true;
+    bool fval_fits = true;
+    const std::string val_text = NumberDisplay(static_cast<double>(edge.val), columns[val].width,
+                                               columns[val].decimals, &val_fits);
+    const std::string fval_text =
+        NumberDisplay(edge.fval, columns[fval].width, columns[fval].decimals, &fval_fits);
+    if (val_fits && fval_fits) {
+      record.assign(record_length, ' ');
+      put(row, r);
+      put(col, c);
+      put(both, key);
+      put(val, val_text);
+      put(fval, fval_text);
+      store.AppendRecord(record);
+      continue;
+    }
     store.AppendBlank();
     store.Write(row, r);
     store.Write(col, c);

@@ -288,6 +288,10 @@ int Store::Column(const char* operation, std::string_view name) const {
 
 void Store::AppendBlank() { Need("APPEND").AppendBlank(); }
 
+void Store::AppendRecord(std::string_view bytes) { Need("APPEND").AppendRecord(bytes); }
+
+int Store::ColumnOffset(int column) const { return Need("FIELDPOS").column_offset(column); }
+
 void Store::Write(std::string_view column, std::string_view text) {
   Write(Column("REPLACE", column), text);
 }

@@ -93,6 +93,11 @@ class Store {
   const std::vector<ColumnSpec>& Columns() const;
 
   void AppendBlank();
+  // Appends a record made of `bytes`: the deletion mark, then the columns
+  // side by side as stored (cut or padded with spaces to the record length).
+  void AppendRecord(std::string_view bytes);
+  // Where a column's stored bytes begin in a record.
+  int ColumnOffset(int column) const;
   // C: cut or padded to the width; M: memo write; N: text-to-number, then display.
   void Write(std::string_view column, std::string_view text);
   void Write(int column, std::string_view text);

@@ -137,6 +137,14 @@ class Workspace {
     store_.FullReset();
     EXPECT_TRUE(console_.alerts.empty());
   }
+  // The same, answering every alert with `answer`; returns the alerts shown.
+  std::vector<std::vector<std::string>> BuildAnswering(char level, const std::string& equation,
+                                                       const std::string& answer) {
+    console_.alert_answers.assign(8, answer);
+    BuildNetwork(store_, level, equation);
+    store_.FullReset();
+    return console_.alerts;
+  }
 
   std::string File(const std::string& name) const { return ReadFile(dir_.path() / name); }
   const std::filesystem::path& dir() const { return dir_.path(); }
@@ -285,6 +293,22 @@ TEST_F(NetworkTest, EdgeWhoseWeightRoundsToZeroIsOnlyInTheWholeCountFile) {
   EXPECT_EQ(work_.File("fmtrx2.net"), NetFile(fractional));
 }
 
+// 1415 records of one unit in a group pair up 1,000,405 times, more than the
+// six digits of val hold: the alert, answered Default, leaves "******" in
+// the edge table, and the whole-count file prints what that reads back as.
+TEST_F(NetworkTest, CountTooWideForItsColumn) {
+  Document group = {"a", "b"};
+  group.resize(1417, "c");
+  work_.MakeCountries({group});
+  const auto alerts = work_.BuildAnswering('C', "1", "Default");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0][0].find("1021"), std::string::npos) << alerts[0][0];
+  EXPECT_EQ(work_.File("mtrx.net"),
+            NetFile({"*Vertices   3", "1 \"a\"", "2 \"b\"", "3 \"c\"", "*Edges", "1   2   1",
+                     "1   3   1415", "2   3   1415", "3   3   0"}));
+  EXPECT_NE(work_.File("edgelist.dbf").find("v3    v3    v3v3_       ******"), std::string::npos);
+}
+
 TEST_F(NetworkTest, GroupsAreRunsOfOneDocumentNumber) {
   work_.MakeTables({{"n1", 1, "X, Y, A", "A"},
                     {"n1", 2, "X, Y, B", "B"},
@@ -360,10 +384,10 @@ TEST(AuthorUnitTest, KeepsUtf8InitialsWhole) {
   struct Case {
     std::string name, unit;
   } cases[] = {
-      {"Demir, \xC3\x96zg\xC3\xBCr", "demir, \xC3\x96"},    // two-byte initial
-      {"Li, \xE6\x9D\x8E", "li, \xE6\x9D\x8E"},              // three-byte initial
-      {"M\xFCller, \xC4nne", "m\xFCller, \xC4"},               // Latin-1 bytes: plain cut
-      {"Kim, \xC3(x", "kim, \xC3"},                             // not a UTF-8 sequence
+      {"Demir, \xC3\x96zg\xC3\xBCr", "demir, \xC3\x96"},  // two-byte initial
+      {"Li, \xE6\x9D\x8E", "li, \xE6\x9D\x8E"},           // three-byte initial
+      {"M\xFCller, \xC4nne", "m\xFCller, \xC4"},          // Latin-1 bytes: plain cut
+      {"Kim, \xC3(x", "kim, \xC3"},                       // not a UTF-8 sequence
       {"\xC3\x96ncel, Seda", "\xC3\x96ncel, s"},
   };
   for (const Case& c : cases) {
