@@ -69,11 +69,13 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
     if (auto found = count_texts.find(bits); found != count_texts.end()) return found->second;
     constexpr size_t kKeptTexts = 1 << 20;
     if (count_texts.size() >= kKeptTexts) count_texts.clear();
-    const ColumnSpec& spec = columns[value];
-    const double stored = TextToNumber(NumberDisplay(count_value, spec.width, spec.decimals));
+    const ColumnSpec& count_column = columns[value];
+    const double stored =
+        TextToNumber(NumberDisplay(count_value, count_column.width, count_column.decimals));
     return count_texts
-        .emplace(bits, CountText{stored > 0,
-                                 NumberText(Number::FromColumn(stored, spec.width, spec.decimals))})
+        .emplace(bits,
+                 CountText{stored > 0, NumberText(Number::FromColumn(stored, count_column.width,
+                                                                     count_column.decimals))})
         .first->second;
   };
   std::string line;

@@ -277,7 +277,24 @@ TEST_F(AddressPassTest, NoDocumentNoRows) {
 // af.dbf is not in document order and the linker falls back to CSAU.
 enum class LinkMode { kCsau, kLinker, kLinkerUnordered };
 
-class CsauTest : public AddressPassTest, public ::testing::WithParamInterface<LinkMode> {};
+class CsauTest : public AddressPassTest, public ::testing::WithParamInterface<LinkMode> {
+ protected:
+  // The tables CSAU works on, open in their areas as the address pass keeps
+  // them, with work area 1 current.
+  void OpenLinkTables() {
+    store_.Select(2);
+    store_.Use("core");
+    store_.Select(kLinkArea);
+    store_.Use("csau");
+    store_.Select(kFullNameArea);
+    store_.Use("af");
+    store_.BuildIndex("au8", "au");
+    store_.Select(kAuthorArea);
+    store_.Use("au");
+    store_.BuildIndex("au9", "upper(au)");
+    store_.Select(1);
+  }
+};
 
 TEST_P(CsauTest, LinksNamesOfTheSameDocument) {
   Lines({"PT J", "PT J", "PT J", "PT J"});
@@ -297,17 +314,7 @@ TEST_P(CsauTest, LinksNamesOfTheSameDocument) {
                {"n1", "WANG, LI", 9},
                {"n2", "GREEN, TO", 2},
                {"n4", "SMITH, J", 1}});
-  store_.Select(2);
-  store_.Use("core");
-  store_.Select(kLinkArea);
-  store_.Use("csau");
-  store_.Select(kFullNameArea);
-  store_.Use("af");
-  store_.BuildIndex("au8", "au");
-  store_.Select(kAuthorArea);
-  store_.Use("au");
-  store_.BuildIndex("au9", "upper(au)");
-  store_.Select(1);
+  OpenLinkTables();
 
   const struct {
     std::string list;
@@ -360,17 +367,7 @@ TEST_P(CsauTest, ManyAuthorsOfOneDocument) {
   }
   Names("af", full_names);
   Names("au", {});
-  store_.Select(2);
-  store_.Use("core");
-  store_.Select(kLinkArea);
-  store_.Use("csau");
-  store_.Select(kFullNameArea);
-  store_.Use("af");
-  store_.BuildIndex("au8", "au");
-  store_.Select(kAuthorArea);
-  store_.Use("au");
-  store_.BuildIndex("au9", "upper(au)");
-  store_.Select(1);
+  OpenLinkTables();
   const std::string list = "[Zeta, 61; Kim, A; Zeta, 99; Zeta, 6";
   if (GetParam() == LinkMode::kCsau) {
     Csau(store_, list, "n1      ", 2);
