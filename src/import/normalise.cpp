@@ -186,8 +186,7 @@ Outcome NormaliseOnce(Store& store) {
   input.Close();
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
-    if (FileFailure(store, 1011, "Write error", "data2.txt", error) ==
-        Choice::kRetry) {
+    if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
       return Outcome::kRetry;
     }
   }

@@ -134,7 +134,8 @@ void TextPass(Store& store) {
   std::string value;
   auto join_lines = [&](const JoinedTag& joined, int column) {
     value.assign(store.ReadRaw(data));
-    for (store.Skip(); !store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kContinuation); store.Skip()) {
+    for (store.Skip(); !store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kContinuation);
+         store.Skip()) {
       if (joined.title) {
         JoinTitleLine(value, store.ReadRaw(data));
       } else {

@@ -77,10 +77,25 @@ std::string WithExtension(std::string_view name, std::string_view extension) {
   return std::string(base) + std::string(extension);
 }
 
+namespace {
+
+constexpr size_t kColumnNameBytes = 10;
+
+// The stored form of a column name written into `out`, without a string:
+// columns are looked up by name on every row of some steps.
+std::string_view StoredColumnNameInto(std::string_view name, char (&out)[kColumnNameBytes]) {
+  const std::string_view trimmed = TrimTrailingView(TrimLeadingView(name));
+  const size_t length = std::min(trimmed.size(), kColumnNameBytes);
+  std::memcpy(out, trimmed.data(), length);
+  UpperInPlace(out, length);
+  return std::string_view(out, length);
+}
+
+}  // namespace
+
 std::string StoredColumnName(std::string_view name) {
-  std::string stored = TrimTrailing(Upper(TrimLeading(name)));
-  if (stored.size() > 10) stored.resize(10);
-  return stored;
+  char stored[kColumnNameBytes];
+  return std::string(StoredColumnNameInto(name, stored));
 }
 
 Failure DataWidthFailure(std::string_view column_name) {
@@ -359,14 +374,8 @@ void Table::NoteWriteError(const std::string& path, int os_error) const {
 }
 
 int Table::FieldIndex(std::string_view name) const {
-  // The name as a column stores it, made without a string: looked up by
-  // name on every row of some steps.
-  const std::string_view trimmed = TrimTrailingView(TrimLeadingView(name));
-  char stored[10];
-  const size_t length = std::min(trimmed.size(), sizeof(stored));
-  std::memcpy(stored, trimmed.data(), length);
-  UpperInPlace(stored, length);
-  const std::string_view wanted(stored, length);
+  char stored[kColumnNameBytes];
+  const std::string_view wanted = StoredColumnNameInto(name, stored);
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].name == wanted) return static_cast<int>(i);
   }

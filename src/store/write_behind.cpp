@@ -97,8 +97,10 @@ class WriteBehindThread {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      const int64_t put = platform::WriteAt(job.file, job.bytes.data(), job.bytes.size(), job.offset);
-      const int os_error = put == static_cast<int64_t>(job.bytes.size()) ? 0 : platform::LastError();
+      const int64_t put =
+          platform::WriteAt(job.file, job.bytes.data(), job.bytes.size(), job.offset);
+      const int os_error =
+          put == static_cast<int64_t>(job.bytes.size()) ? 0 : platform::LastError();
       lock.lock();
       if (os_error != 0) {
         int none = 0;
