@@ -15,7 +15,7 @@ namespace wosnet {
 namespace {
 
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
-constexpr size_t kPageSlots = 2048;       // at most 16 MB of pages per table
+constexpr size_t kPageSlots = 256;        // at most 2 MB of pages per table
 constexpr int64_t kReadAheadPages = 16;   // pages one read brings in on a walk in order
 constexpr size_t kTailBytes = 1 << 20;    // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
