@@ -131,19 +131,54 @@ int PrefixCompare(std::string_view a, std::string_view b) {
   return a.size() >= b.size() ? 0 : -1;
 }
 
+namespace {
+
+// Where needle first occurs in haystack at or after from, or npos. The
+// needles are short (a comma, a separator, a place name) and their first byte
+// is common, so each candidate is checked byte by byte before any call.
+size_t FindFrom(std::string_view haystack, std::string_view needle, size_t from) {
+  const size_t n = needle.size();
+  if (n == 0 || n > haystack.size() || from > haystack.size() - n) return std::string_view::npos;
+  const char first = needle[0];
+  const char* const begin = haystack.data();
+  const char* const last = begin + (haystack.size() - n);  // the last possible start
+  for (const char* at = begin + from; at <= last; ++at) {
+    at = static_cast<const char*>(std::memchr(at, first, static_cast<size_t>(last - at) + 1));
+    if (at == nullptr) break;
+    size_t i = 1;
+    while (i < n && at[i] == needle[i]) ++i;
+    if (i == n) return static_cast<size_t>(at - begin);
+  }
+  return std::string_view::npos;
+}
+
+// Where needle last occurs in haystack, or npos.
+size_t FindLast(std::string_view haystack, std::string_view needle) {
+  const size_t n = needle.size();
+  if (n == 0 || n > haystack.size()) return std::string_view::npos;
+  const char first = needle[0];
+  for (size_t at = haystack.size() - n + 1; at-- > 0;) {
+    if (haystack[at] != first) continue;
+    size_t i = 1;
+    while (i < n && haystack[at + i] == needle[i]) ++i;
+    if (i == n) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 bool Contains(std::string_view needle, std::string_view haystack) {
-  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+  return FindFrom(haystack, needle, 0) != std::string_view::npos;
 }
 
 size_t FirstPosition(std::string_view t, std::string_view s) {
-  if (t.empty() || t.size() > s.size()) return 0;
-  const size_t at = s.find(t);
+  const size_t at = FindFrom(s, t, 0);
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
 size_t LastPosition(std::string_view t, std::string_view s) {
-  if (t.empty() || t.size() > s.size()) return 0;
-  const size_t at = s.rfind(t);
+  const size_t at = FindLast(s, t);
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
@@ -183,7 +218,7 @@ std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view 
   result.reserve(s.size());
   size_t pos = 0;
   while (true) {
-    const size_t at = s.find(f, pos);
+    const size_t at = FindFrom(s, f, pos);
     if (at == std::string_view::npos) break;
     result.append(s.substr(pos, at - pos));
     result.append(r);

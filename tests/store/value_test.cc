@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace wosnet {
 namespace {
@@ -52,6 +53,33 @@ TEST(ValueTest, ContainsAndPositions) {
   const int64_t comma = static_cast<int64_t>(FirstPosition(",", s));
   EXPECT_EQ(Substring(s, 1, comma - 1), "");
   EXPECT_EQ(Substring(s, comma + 1), s);
+}
+
+// Every text of up to six bytes over a small alphabet, against every needle
+// of up to three bytes: the positions are those of the standard searches.
+TEST(ValueTest, PositionsAgreeWithTheStandardSearches) {
+  const std::string alphabet = "a, ";
+  auto all_texts = [&](size_t longest) {
+    std::vector<std::string> texts{""};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].size() == longest) continue;
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    return texts;
+  };
+  const std::vector<std::string> needles = all_texts(3);
+  for (const std::string& text : all_texts(6)) {
+    for (const std::string& needle : needles) {
+      if (needle.empty()) continue;
+      const size_t first = text.find(needle);
+      const size_t last = text.rfind(needle);
+      ASSERT_EQ(FirstPosition(needle, text), first == std::string::npos ? 0 : first + 1)
+          << '"' << needle << "\" in \"" << text << '"';
+      ASSERT_EQ(LastPosition(needle, text), last == std::string::npos ? 0 : last + 1)
+          << '"' << needle << "\" in \"" << text << '"';
+      ASSERT_EQ(Contains(needle, text), first != std::string::npos);
+    }
+  }
 }
 
 TEST(ValueTest, Substring) {
