@@ -3,6 +3,7 @@
 // data2.txt through a large buffer.
 #include "import/normalise.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,44 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr std::string_view kBreak = "|||\r\n   ";
+
+// Eight bytes at a time: a word with a bit set in each byte equal to b (and
+// possibly in bytes above one), zero when no byte equals b.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+inline uint64_t BytesEqual(uint64_t word, uint8_t b) {
+  const uint64_t x = word ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+inline uint64_t WordAt(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the n bytes hold a byte 0xFF or 0xFE (they differ in the lowest bit).
+bool HasFillerByte(const char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (BytesEqual(WordAt(p + i) | kOnes, 0xFF) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if ((p[i] | 1) == '\xFF') return true;
+  }
+  return false;
+}
+
+// The first position at or after i of a CR or LF among the first n bytes, or n.
+size_t NextLineEndByte(const char* p, size_t i, size_t n) {
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t word = WordAt(p + i);
+    if ((BytesEqual(word, kCr) | BytesEqual(word, kLf)) != 0) break;
+  }
+  while (i < n && p[i] != kCr && p[i] != kLf) ++i;
+  return i;
+}
 
 // Size of one read from data.txt and of the output buffer before it is written.
 constexpr size_t kBlockSize = 4 << 20;
@@ -52,10 +91,15 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
   // byte 0xFF and 0xFE.
   char buffer[kChunkSize];
   size_t size = 0;
-  for (size_t i = 0; i < n; ++i) {
-    char c = bytes[i];
-    buffer[size] = c;
-    size += (c != '\xFF' && c != '\xFE');
+  if (HasFillerByte(bytes, n)) {
+    for (size_t i = 0; i < n; ++i) {
+      char c = bytes[i];
+      buffer[size] = c;
+      size += (c != '\xFF' && c != '\xFE');
+    }
+  } else {
+    std::memcpy(buffer, bytes, n);
+    size = n;
   }
   std::memset(buffer + size, ' ', kChunkSize - n);
   size += kChunkSize - n;
@@ -71,22 +115,26 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
   bool open_cr = false;
   bool has_lf = false;
   for (size_t i = 0; i < size; ++i) {
+    // The bytes up to the next CR or LF go over as they are.
+    const size_t end = NextLineEndByte(buffer, i, size);
+    if (end > i) {
+      std::memcpy(out, buffer + i, end - i);
+      out += end - i;
+      open_cr = false;
+      i = end;
+      if (i == size) break;
+    }
     char c = buffer[i];
     if (c == kLf) {
       has_lf = true;
       if (!open_cr) *out++ = kCr;
       *out++ = kLf;
       open_cr = false;
-    } else if (c == kCr) {
-      if (open_cr) {
-        open_cr = false;
-      } else {
-        *out++ = kCr;
-        open_cr = true;
-      }
-    } else {
-      *out++ = c;
+    } else if (open_cr) {  // a CR
       open_cr = false;
+    } else {
+      *out++ = kCr;
+      open_cr = true;
     }
   }
 

@@ -84,6 +84,42 @@ std::string RandomInput(std::mt19937& random, size_t size) {
   return input;
 }
 
+// The edits written from their rules, one after another, over each chunk.
+std::string ModelNormalise(std::string_view input) {
+  std::string result;
+  for (size_t start = 0;; start += kChunkSize) {
+    const std::string_view chunk = input.substr(std::min(start, input.size()), kChunkSize);
+    std::string kept;
+    for (char c : chunk) {
+      if (c != '\xFF' && c != '\xFE') kept += c;
+    }
+    kept += std::string(kChunkSize - chunk.size(), ' ');
+    if (kept.size() == kChunkSize && kept.back() == '\r') kept.pop_back();
+    std::string with_crlf;
+    for (char c : kept) with_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string edited;
+    for (size_t i = 0; i < with_crlf.size(); ++i) {
+      edited += with_crlf[i];
+      if (with_crlf[i] == '\r' && i + 1 < with_crlf.size() && with_crlf[i + 1] == '\r') ++i;
+    }
+    if (kept.find('\n') == std::string::npos) edited += "|||\r\n   ";
+    if (chunk.size() < kChunkSize) {
+      while (!edited.empty() && edited.back() == ' ') edited.pop_back();
+      return result + edited;
+    }
+    result += edited;
+  }
+}
+
+TEST(NormaliserTest, EditsFollowTheirRules) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    std::string input = RandomInput(random, random() % 1500);
+    if (round % 4 == 0) input.insert(random() % (input.size() + 1), Repeat('q', random() % 400));
+    ASSERT_EQ(NormaliseBytes(input), ModelNormalise(input)) << "round " << round;
+  }
+}
+
 TEST(NormaliserTest, FeedingInBlocksGivesTheSameBytes) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
