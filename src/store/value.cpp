@@ -135,17 +135,23 @@ namespace {
 
 // Where needle first occurs in haystack at or after from, or npos. The
 // needles are short (a comma, a separator, a place name) and their first byte
-// is common, so each candidate is checked byte by byte before any call.
+// is often common, a space above all: candidates are found by the needle's
+// first byte that is not a space, and checked byte by byte before any call.
 size_t FindFrom(std::string_view haystack, std::string_view needle, size_t from) {
   const size_t n = needle.size();
   if (n == 0 || n > haystack.size() || from > haystack.size() - n) return std::string_view::npos;
-  const char first = needle[0];
+  size_t anchor = 0;
+  while (anchor < n && needle[anchor] == ' ') ++anchor;
+  if (anchor == n) anchor = 0;  // spaces only
+  const char key = needle[anchor];
   const char* const begin = haystack.data();
   const char* const last = begin + (haystack.size() - n);  // the last possible start
   for (const char* at = begin + from; at <= last; ++at) {
-    at = static_cast<const char*>(std::memchr(at, first, static_cast<size_t>(last - at) + 1));
-    if (at == nullptr) break;
-    size_t i = 1;
+    const char* found =
+        static_cast<const char*>(std::memchr(at + anchor, key, static_cast<size_t>(last - at) + 1));
+    if (found == nullptr) break;
+    at = found - anchor;
+    size_t i = 0;
     while (i < n && at[i] == needle[i]) ++i;
     if (i == n) return static_cast<size_t>(at - begin);
   }
