@@ -29,10 +29,11 @@ for size in "${sizes[@]}"; do
   dir="$work/$size"
   rm -rf "$dir" && mkdir -p "$dir"
   "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf
-  sync  # the run starts, as the floor does, with nothing left to write back
   in_bytes=$(stat -c %s "$dir/data.txt")
   for level in "${levels[@]}"; do
     keys="N${level}3"
+    sync  # the run starts, as the floor does, with nothing left to write back
+    sleep "${BENCH_SETTLE:-2}"
     start=$(now)
     (cd "$dir" && printf '%s' "$keys" |
       WOSNET_TIMING=1 /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
@@ -41,7 +42,14 @@ for size in "${sizes[@]}"; do
     rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
     out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
                 -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
+    # The floor starts from the state the run started from: the outputs gone
+    # and nothing left to write back. (Measured while the outputs still sit in
+    # the file cache, dd takes its pages from them, and on a virtual machine
+    # that hands freed memory back to its host, such recycled pages are far
+    # cheaper than the fresh ones the run had to take.)
+    find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt -delete
     sync
+    sleep "${BENCH_SETTLE:-2}"
     start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
     read_t=$(echo "$end - $start" | bc)
     blocks=$(( (out_bytes + 1048575) / 1048576 ))
