@@ -16,8 +16,9 @@ namespace {
 
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
 constexpr size_t kPageSlots = 256;        // at most 2 MB of pages per table
-constexpr int64_t kReadAheadPages = 16;   // pages one read brings in on a walk in order
-constexpr size_t kTailBytes = 1 << 20;    // appended records written in runs of this size
+static_assert((kPageSlots & (kPageSlots - 1)) == 0, "a page's slot is its number's low bits");
+constexpr int64_t kReadAheadPages = 16;  // pages one read brings in on a walk in order
+constexpr size_t kTailBytes = 1 << 20;   // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
 
@@ -385,7 +386,7 @@ int Table::FieldIndex(std::string_view name) const {
 // --- the page cache and the append buffer --------------------------------------
 
 Table::Page& Table::SlotOf(int64_t page) const {
-  return pages_[static_cast<size_t>(page) % pages_.size()];
+  return pages_[static_cast<size_t>(page) & (kPageSlots - 1)];
 }
 
 Table::Page& Table::LoadPage(int64_t page) const {
@@ -497,7 +498,9 @@ const char* Table::RecordAt(int64_t record) const {
     return tail_.data() + static_cast<size_t>(record - file_records_ - 1) * record_length_;
   }
   const int64_t n = record - 1;
-  Page& page = LoadPage(n / records_per_page_);
+  const int64_t number = n / records_per_page_;
+  Page& slot = SlotOf(number);
+  const Page& page = slot.number == number ? slot : LoadPage(number);
   return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
 }
 
@@ -520,7 +523,7 @@ void Table::FlushTail() {
   // The page that held the last records of the file now has more.
   if (before % records_per_page_ != 0) {
     const int64_t page = (before - 1) / records_per_page_;
-    Page& slot = pages_[static_cast<size_t>(page) % pages_.size()];
+    Page& slot = SlotOf(page);
     if (slot.number == page) {
       if (slot.dirty) {
         const int64_t saved = file_records_;
