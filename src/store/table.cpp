@@ -509,7 +509,9 @@ char* Table::MutableRecordAt(int64_t record) {
     return tail_.data() + static_cast<size_t>(record - file_records_ - 1) * record_length_;
   }
   const int64_t n = record - 1;
-  Page& page = LoadPage(n / records_per_page_);
+  const int64_t number = n / records_per_page_;
+  Page& slot = SlotOf(number);
+  Page& page = slot.number == number ? slot : LoadPage(number);
   page.dirty = true;
   return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
 }
