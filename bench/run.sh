@@ -14,7 +14,8 @@ mkdir -p "$work"
 sizes=(10000000 100000000)
 [ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(1000000000)
 # BENCH_SIZES="100000000" and BENCH_LEVELS="C I" narrow a run; BENCH_MICRO=0
-# skips the micro-benchmarks.
+# skips the micro-benchmarks; BENCH_REPEAT=3 runs each level three times and
+# prints the median ratio, for machines whose disk speed wanders.
 [ -n "${BENCH_SIZES:-}" ] && read -r -a sizes <<< "$BENCH_SIZES"
 read -r -a levels <<< "${BENCH_LEVELS:-C I A}"
 
@@ -32,36 +33,44 @@ for size in "${sizes[@]}"; do
   in_bytes=$(stat -c %s "$dir/data.txt")
   for level in "${levels[@]}"; do
     keys="N${level}3"
-    sync  # the run starts, as the floor does, with nothing left to write back
-    sleep "${BENCH_SETTLE:-2}"
-    start=$(now)
-    (cd "$dir" && printf '%s' "$keys" |
-      WOSNET_TIMING=1 /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
-    end=$(now)
-    total=$(echo "$end - $start" | bc)
-    rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
-    out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
-                -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
-    # The floor starts from the state the run started from: the outputs gone
-    # and nothing left to write back. (Measured while the outputs still sit in
-    # the file cache, dd takes its pages from them, and on a virtual machine
-    # that hands freed memory back to its host, such recycled pages are far
-    # cheaper than the fresh ones the run had to take.)
-    find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt -delete
-    sync
-    sleep "${BENCH_SETTLE:-2}"
-    start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
-    read_t=$(echo "$end - $start" | bc)
-    blocks=$(( (out_bytes + 1048575) / 1048576 ))
-    start=$(now); dd if=/dev/zero of="$dir/floor.bin" bs=1M count="$blocks" status=none; end=$(now)
-    write_t=$(echo "$end - $start" | bc)
-    rm -f "$dir/floor.bin"
-    floor=$(echo "$read_t + $write_t" | bc)
-    ratio=$(echo "scale=2; $total / $floor" | bc)
-    printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s peak_rss=%sKB in=%s out=%s\n' \
-      "$size" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$rss" "$in_bytes" "$out_bytes"
-    grep -E '^[A-Z0-9.]+ [0-9.]+ -?[0-9]+ -?[0-9.]+$' "$dir/err.txt" |
-      awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
-    find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
+    ratios=()
+    for _ in $(seq "${BENCH_REPEAT:-1}"); do
+      sync  # the run starts, as the floor does, with nothing left to write back
+      sleep "${BENCH_SETTLE:-2}"
+      start=$(now)
+      (cd "$dir" && printf '%s' "$keys" |
+        WOSNET_TIMING=1 /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
+      end=$(now)
+      total=$(echo "$end - $start" | bc)
+      rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
+      out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
+                  -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
+      # The floor starts from the state the run started from: the outputs gone
+      # and nothing left to write back. (Measured while the outputs still sit in
+      # the file cache, dd takes its pages from them, and on a virtual machine
+      # that hands freed memory back to its host, such recycled pages are far
+      # cheaper than the fresh ones the run had to take.)
+      find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt -delete
+      sync
+      sleep "${BENCH_SETTLE:-2}"
+      start=$(now); cat "$dir/data.txt" > /dev/null; end=$(now)
+      read_t=$(echo "$end - $start" | bc)
+      blocks=$(( (out_bytes + 1048575) / 1048576 ))
+      start=$(now); dd if=/dev/zero of="$dir/floor.bin" bs=1M count="$blocks" status=none; end=$(now)
+      write_t=$(echo "$end - $start" | bc)
+      rm -f "$dir/floor.bin"
+      floor=$(echo "$read_t + $write_t" | bc)
+      ratio=$(echo "scale=2; $total / $floor" | bc)
+      printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s peak_rss=%sKB in=%s out=%s\n' \
+        "$size" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$rss" "$in_bytes" "$out_bytes"
+      grep -E '^[A-Z0-9.]+ [0-9.]+ -?[0-9]+ -?[0-9.]+$' "$dir/err.txt" |
+        awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
+      find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
+      ratios+=("$ratio")
+    done
+    if [ "${#ratios[@]}" -gt 1 ]; then
+      printf 'size=%s level=%s ratios %s median=%s\n' "$size" "$level" "${ratios[*]}" \
+        "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR]=$1} END {print r[int((NR+1)/2)]}')"
+    fi
   done
 done
