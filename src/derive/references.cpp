@@ -4,6 +4,7 @@
 #include "derive/references.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,27 @@ class ReferenceWalk {
     doi_column_ = store_.FieldIndex("doi");
     author_column_ = store_.FieldIndex("rau");
     year_column_ = store_.FieldIndex("rpy");
-    for (const ColumnSpec& column : store_.Columns()) widths_.push_back(column.width);
+    const std::vector<ColumnSpec>& columns = store_.Columns();
+    record_length_ = 1;
+    for (const ColumnSpec& column : columns) {
+      widths_.push_back(column.width);
+      record_length_ += static_cast<size_t>(column.width);
+    }
+    // Rows are made whole and appended at once where the text columns are
+    // text and the year a number, as the import tables have them.
+    auto is = [&](int column, char type) {
+      return column >= 0 && static_cast<size_t>(column) < columns.size() &&
+             columns[column].type == type;
+    };
+    whole_rows_ = is(nr_column_, 'C') && is(text_column_, 'C') && is(journal_column_, 'C') &&
+                  is(doi_column_, 'C') && is(author_column_, 'C') && is(year_column_, 'N');
+    if (whole_rows_) {
+      year_width_ = columns[year_column_].width;
+      year_decimals_ = columns[year_column_].decimals;
+      for (size_t column = 0; column < columns.size(); ++column) {
+        offsets_.push_back(static_cast<size_t>(store_.ColumnOffset(static_cast<int>(column))));
+      }
+    }
   }
 
   void Run() {
@@ -140,19 +161,44 @@ class ReferenceWalk {
     if (const size_t spaces = FirstPosition("   ", stored_journal); spaces > 0) {
       stored_journal = stored_journal.substr(0, spaces);
     }
+    const std::string_view stored_doi = SubstringView(doi, 1, kTextWidth);
+    // The cited author (before the first comma) and the cited year (the
+    // four characters after it).
+    const size_t comma = FirstPosition(",", stored_text);
+    const std::string_view author = comma > 0 ? stored_text.substr(0, comma - 1) : "";
+    const double year = comma > 0 ? TextToNumber(AfterComma(stored_text, comma).substr(0, 4)) : 0;
     store_.Select(kReferenceArea);
+    if (whole_rows_) {
+      bool year_fits = true;
+      if (year > 0) year_text_ = NumberDisplay(year, year_width_, year_decimals_, &year_fits);
+      if (year_fits) {
+        record_.assign(record_length_, ' ');
+        Put(text_column_, stored_text);
+        Put(journal_column_, stored_journal);
+        Put(nr_column_, walk_.document_number());
+        Put(doi_column_, stored_doi);
+        if (comma > 0) Put(author_column_, author);
+        if (year > 0) Put(year_column_, year_text_);
+        store_.AppendRecord(record_);
+        return;
+      }
+    }
+    // Column by column, so that a year too wide for its column is reported
+    // as any such number is.
     store_.AppendBlank();
     store_.Write(text_column_, stored_text);
     store_.Write(journal_column_, stored_journal);
     store_.Write(nr_column_, walk_.document_number());
-    store_.Write(doi_column_, SubstringView(doi, 1, kTextWidth));
-    // The cited author (before the first comma) and the cited year (the
-    // four characters after it).
-    const size_t comma = FirstPosition(",", stored_text);
+    store_.Write(doi_column_, stored_doi);
     if (comma == 0) return;
-    store_.Write(author_column_, stored_text.substr(0, comma - 1));
-    const double year = TextToNumber(AfterComma(stored_text, comma).substr(0, 4));
+    store_.Write(author_column_, author);
     if (year > 0) store_.WriteNumber(year_column_, year);
+  }
+
+  // Puts a text column's value, cut to its width, into the row being made.
+  void Put(int column, std::string_view text) {
+    const size_t width = static_cast<size_t>(widths_[column]);
+    std::memcpy(&record_[offsets_[column]], text.data(), std::min(text.size(), width));
   }
 
   Store& store_;
@@ -165,6 +211,13 @@ class ReferenceWalk {
   int year_column_ = 0;
   std::vector<size_t> widths_;
   std::string line_;  // the current reference line, joined
+  bool whole_rows_ = false;
+  size_t record_length_ = 0;
+  std::vector<size_t> offsets_;  // of each column in a row
+  int year_width_ = 0;
+  int year_decimals_ = 0;
+  std::string record_;     // the row being made
+  std::string year_text_;  // the year as its column shows it
 };
 
 }  // namespace

@@ -140,6 +140,33 @@ TEST_F(ReferencePassTest, EdgeCases) {
             }));
 }
 
+// A year too wide for its column shows stars and raises the data width
+// alert (Default goes on); the rows around it are made as usual.
+TEST_F(ReferencePassTest, YearTooWideForItsColumn) {
+  store_.CreateTable("cr", {{"nr", 'C', 8},
+                            {"cr", 'C', 254},
+                            {"rau", 'C', 254},
+                            {"rpy", 'N', 3},
+                            {"journalcr", 'C', 40},
+                            {"doi", 'C', 90}});
+  store_.CloseAll();
+  Lines({"PT J", "CR Miller A, 1998, SCIENTOMETRICS, V43", "   Jones B, 95, NATURE, V2"});
+  console_.alert_answers.assign(4, "Default");
+  ReferencePass(store_);
+
+  ASSERT_EQ(console_.alerts.size(), 1u);
+  EXPECT_NE(console_.alerts[0][0].find("1021"), std::string::npos) << console_.alerts[0][0];
+  auto record = [](std::string_view cr, std::string_view rau, std::string_view rpy,
+                   std::string_view journal) {
+    return " " + C("n1", 8) + C(cr, 254) + C(rau, 254) + std::string(rpy) + C(journal, 40) +
+           C("", 90);
+  };
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                record("Miller A, 1998, SCIENTOMETRICS, V43", "Miller A", "***", "SCIENTOMETRICS"),
+                record("Jones B, 95, NATURE, V2", "Jones B", " 95", "NATURE")}));
+}
+
 // Only a space after a comma is dropped: commas without a space and pieces
 // joined after a break keep their first character.
 TEST_F(ReferencePassTest, CharacterAfterCommaIsDroppedOnlyWhenSpace) {
