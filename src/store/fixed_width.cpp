@@ -71,26 +71,27 @@ class LineImporter {
 
  private:
   // Appends the record of a line cut to the record width.
+  // The record is made in place, at the end of the table.
   void Record(std::string_view line) {
-    record_.assign(width_ + 1, ' ');
-    record_[0] = kLiveMark;
+    char* record = table_.BeginAppend();
+    record[0] = kLiveMark;
     if (shape_ != nullptr) {
-      (*shape_)(line, record_.data() + 1, width_);
+      (*shape_)(line, record + 1, width_);
     } else {
-      std::memcpy(record_.data() + 1, line.data(), line.size());
+      std::memcpy(record + 1, line.data(), line.size());
     }
     std::string too_wide;
     const auto& columns = table_.columns();
     for (size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].type != 'N') continue;
-      char* at = record_.data() + table_.column_offset(static_cast<int>(c));
+      char* at = record + table_.column_offset(static_cast<int>(c));
       bool fits = true;
       std::string display = NumberDisplay(TextToNumber(std::string_view(at, columns[c].width)),
                                           columns[c].width, columns[c].decimals, &fits);
       std::memcpy(at, display.data(), columns[c].width);
       if (!fits && too_wide.empty()) too_wide = columns[c].name;
     }
-    table_.AppendRecord(record_);
+    table_.EndAppend();
     if (!too_wide.empty()) store_.Alert(DataWidthFailure(too_wide));
   }
 
@@ -101,7 +102,6 @@ class LineImporter {
   size_t width_ = 0;
   std::string line_;   // the first W bytes of the line
   size_t length_ = 0;  // the line's whole length so far
-  std::string record_;
 };
 
 }  // namespace

@@ -670,15 +670,26 @@ void Table::SetDeleted(bool deleted) {
 bool Table::IsDeleted() const { return !Eof() && RecordAt(recno_)[0] == kDeletedMark; }
 
 void Table::AppendRecord(std::string_view bytes) {
+  char* record = BeginAppend();
+  const std::string_view kept = bytes.substr(0, record_length_);
+  std::memcpy(record, kept.data(), kept.size());
+  EndAppend();
+}
+
+char* Table::BeginAppend() {
   SyncIndexes();
   if (!tail_.empty() && tail_.size() + record_length_ > kTailBytes) FlushTail();
   const size_t at = tail_.size();
-  tail_.append(bytes.substr(0, record_length_));
   tail_.resize(at + record_length_, ' ');
+  return tail_.data() + at;
+}
+
+void Table::EndAppend() {
   ++record_count_;
   count_changed_ = true;
   recno_ = record_count_;
-  for (auto& index : indexes_) index->Append(record_count_, tail_.data() + at);
+  const char* record = tail_.data() + tail_.size() - static_cast<size_t>(record_length_);
+  for (auto& index : indexes_) index->Append(record_count_, record);
 }
 
 std::string Table::WriteMemo(std::string_view text) {

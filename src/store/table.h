@@ -111,6 +111,11 @@ class Table {
   // record length; byte 0 the deletion mark) and makes it current.
   void AppendRecord(std::string_view bytes);
   void AppendBlank() { AppendRecord(std::string_view()); }
+  // The same in two halves, for a record made in place: BeginAppend returns
+  // a record of spaces to fill; EndAppend appends it and makes it current.
+  // Nothing else may touch the table in between.
+  char* BeginAppend();
+  void EndAppend();
   // Stores `text` in the memo file and returns the reference to keep.
   std::string WriteMemo(std::string_view text);
   std::string ReadMemo(std::string_view reference) const;
