@@ -198,7 +198,9 @@ class ReferenceWalk {
   // Puts a text column's value, cut to its width, into the row being made.
   void Put(int column, std::string_view text) {
     const size_t width = static_cast<size_t>(widths_[column]);
-    std::memcpy(&record_[offsets_[column]], text.data(), std::min(text.size(), width));
+    if (!text.empty()) {
+      std::memcpy(&record_[offsets_[column]], text.data(), std::min(text.size(), width));
+    }
   }
 
   Store& store_;

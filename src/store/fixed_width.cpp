@@ -78,7 +78,7 @@ class LineImporter {
     if (shape_ != nullptr) {
       (*shape_)(line, record + 1, width_);
     } else {
-      std::memcpy(record + 1, line.data(), line.size());
+      if (!line.empty()) std::memcpy(record + 1, line.data(), line.size());
     }
     std::string too_wide;
     const auto& columns = table_.columns();

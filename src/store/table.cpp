@@ -672,7 +672,7 @@ bool Table::IsDeleted() const { return !Eof() && RecordAt(recno_)[0] == kDeleted
 void Table::AppendRecord(std::string_view bytes) {
   char* record = BeginAppend();
   const std::string_view kept = bytes.substr(0, record_length_);
-  std::memcpy(record, kept.data(), kept.size());
+  if (!kept.empty()) std::memcpy(record, kept.data(), kept.size());
   EndAppend();
 }
 
