@@ -108,7 +108,8 @@ class Table {
   void SetDeleted(bool deleted);
   bool IsDeleted() const;
   // Appends a record holding `bytes` (cut or padded with spaces to the
-  // record length; byte 0 the deletion mark) and makes it current.
+  // record length; byte 0 the deletion mark) and makes it current. The bytes
+  // must not lie in this table's own records.
   void AppendRecord(std::string_view bytes);
   void AppendBlank() { AppendRecord(std::string_view()); }
   // The same in two halves, for a record made in place: BeginAppend returns
