@@ -62,10 +62,15 @@ class ReferencePassTest : public ::testing::Test {
   void SetUp() override {
     store_.CreateTable("data", {{"data", 'C', 210}, {"fieldn", 'C', 3}});
     store_.CreateTable("core", {{"nr", 'C', 8}, {"ti", 'C', 254}});
+    CreateReferenceTable(5);
+  }
+
+  // An empty cr.dbf whose year column is `year_width` wide.
+  void CreateReferenceTable(int year_width) {
     store_.CreateTable("cr", {{"nr", 'C', 8},
                               {"cr", 'C', 254},
                               {"rau", 'C', 254},
-                              {"rpy", 'N', 5},
+                              {"rpy", 'N', year_width},
                               {"journalcr", 'C', 40},
                               {"doi", 'C', 90}});
     store_.CloseAll();
@@ -143,13 +148,7 @@ TEST_F(ReferencePassTest, EdgeCases) {
 // A year too wide for its column shows stars and raises the data width
 // alert (Default goes on); the rows around it are made as usual.
 TEST_F(ReferencePassTest, YearTooWideForItsColumn) {
-  store_.CreateTable("cr", {{"nr", 'C', 8},
-                            {"cr", 'C', 254},
-                            {"rau", 'C', 254},
-                            {"rpy", 'N', 3},
-                            {"journalcr", 'C', 40},
-                            {"doi", 'C', 90}});
-  store_.CloseAll();
+  CreateReferenceTable(3);
   Lines({"PT J", "CR Miller A, 1998, SCIENTOMETRICS, V43", "   Jones B, 95, NATURE, V2"});
   console_.alert_answers.assign(4, "Default");
   ReferencePass(store_);
