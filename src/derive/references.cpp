@@ -4,7 +4,7 @@
 #include "derive/references.h"
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +69,7 @@ class ReferenceWalk {
     author_column_ = store_.FieldIndex("rau");
     year_column_ = store_.FieldIndex("rpy");
     const std::vector<ColumnSpec>& columns = store_.Columns();
-    record_length_ = 1;
-    for (const ColumnSpec& column : columns) {
-      widths_.push_back(column.width);
-      record_length_ += static_cast<size_t>(column.width);
-    }
+    for (const ColumnSpec& column : columns) widths_.push_back(column.width);
     // Rows are made whole and appended at once where the text columns are
     // text and the year a number, as the import tables have them.
     auto is = [&](int column, char type) {
@@ -85,9 +81,7 @@ class ReferenceWalk {
     if (whole_rows_) {
       year_width_ = columns[year_column_].width;
       year_decimals_ = columns[year_column_].decimals;
-      for (size_t column = 0; column < columns.size(); ++column) {
-        offsets_.push_back(static_cast<size_t>(store_.ColumnOffset(static_cast<int>(column))));
-      }
+      row_.emplace(store_);
     }
   }
 
@@ -172,14 +166,14 @@ class ReferenceWalk {
       bool year_fits = true;
       if (year > 0) year_text_ = NumberDisplay(year, year_width_, year_decimals_, &year_fits);
       if (year_fits) {
-        record_.assign(record_length_, ' ');
-        Put(text_column_, stored_text);
-        Put(journal_column_, stored_journal);
-        Put(nr_column_, walk_.document_number());
-        Put(doi_column_, stored_doi);
-        if (comma > 0) Put(author_column_, author);
-        if (year > 0) Put(year_column_, year_text_);
-        store_.AppendRecord(record_);
+        row_->Clear();
+        row_->Put(text_column_, stored_text);
+        row_->Put(journal_column_, stored_journal);
+        row_->Put(nr_column_, walk_.document_number());
+        row_->Put(doi_column_, stored_doi);
+        if (comma > 0) row_->Put(author_column_, author);
+        if (year > 0) row_->Put(year_column_, year_text_);
+        store_.AppendRecord(row_->bytes());
         return;
       }
     }
@@ -195,14 +189,6 @@ class ReferenceWalk {
     if (year > 0) store_.WriteNumber(year_column_, year);
   }
 
-  // Puts a text column's value, cut to its width, into the row being made.
-  void Put(int column, std::string_view text) {
-    const size_t width = static_cast<size_t>(widths_[column]);
-    if (!text.empty()) {
-      std::memcpy(&record_[offsets_[column]], text.data(), std::min(text.size(), width));
-    }
-  }
-
   Store& store_;
   TagLineWalk walk_;
   int nr_column_ = 0;
@@ -214,12 +200,10 @@ class ReferenceWalk {
   std::vector<size_t> widths_;
   std::string line_;  // the current reference line, joined
   bool whole_rows_ = false;
-  size_t record_length_ = 0;
-  std::vector<size_t> offsets_;  // of each column in a row
   int year_width_ = 0;
   int year_decimals_ = 0;
-  std::string record_;     // the row being made
-  std::string year_text_;  // the year as its column shows it
+  std::optional<WholeRow> row_;  // the row being made
+  std::string year_text_;        // the year as its column shows it
 };
 
 }  // namespace

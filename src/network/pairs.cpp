@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -242,14 +241,7 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
   const int val = store.FieldIndex("val");
   const int fval = store.FieldIndex("fval");
   const std::vector<ColumnSpec>& columns = store.Columns();
-  size_t record_length = 1;
-  for (const ColumnSpec& column : columns) record_length += static_cast<size_t>(column.width);
-  std::string record;
-  auto put = [&](int column, std::string_view text) {
-    const size_t width = static_cast<size_t>(columns[column].width);
-    const size_t at = static_cast<size_t>(store.ColumnOffset(column));
-    std::memcpy(&record[at], text.data(), std::min(text.size(), width));
-  };
+  WholeRow record(store);
   std::string key;
   for (const Edge& edge : counter.edges()) {
     const std::string& r = vocabulary[edge.row].label;
@@ -262,13 +254,13 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
     const std::string fval_text =
         NumberDisplay(edge.fval, columns[fval].width, columns[fval].decimals, &fval_fits);
     if (val_fits && fval_fits) {
-      record.assign(record_length, ' ');
-      put(row, r);
-      put(col, c);
-      put(both, key);
-      put(val, val_text);
-      put(fval, fval_text);
-      store.AppendRecord(record);
+      record.Clear();
+      record.Put(row, r);
+      record.Put(col, c);
+      record.Put(both, key);
+      record.Put(val, val_text);
+      record.Put(fval, fval_text);
+      store.AppendRecord(record.bytes());
       continue;
     }
     store.AppendBlank();

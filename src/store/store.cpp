@@ -3,7 +3,9 @@
 // on the current area and turn the tables' failures into alerts.
 #include "store/store.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/fixed_width.h"
@@ -291,6 +293,22 @@ void Store::AppendBlank() { Need("APPEND").AppendBlank(); }
 void Store::AppendRecord(std::string_view bytes) { Need("APPEND").AppendRecord(bytes); }
 
 int Store::ColumnOffset(int column) const { return Need("FIELDPOS").column_offset(column); }
+
+WholeRow::WholeRow(const Store& store) {
+  const std::vector<ColumnSpec>& columns = store.Columns();
+  for (size_t column = 0; column < columns.size(); ++column) {
+    offsets_.push_back(static_cast<size_t>(store.ColumnOffset(static_cast<int>(column))));
+    widths_.push_back(static_cast<size_t>(columns[column].width));
+    record_length_ += widths_.back();
+  }
+  Clear();
+}
+
+void WholeRow::Put(int column, std::string_view text) {
+  const size_t c = static_cast<size_t>(column);
+  if (!text.empty())
+    std::memcpy(&record_[offsets_[c]], text.data(), std::min(text.size(), widths_[c]));
+}
 
 void Store::Write(std::string_view column, std::string_view text) {
   Write(Column("REPLACE", column), text);

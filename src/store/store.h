@@ -204,4 +204,22 @@ class OperationScope {
   Store& store_;
 };
 
+// A record of the current table made whole before Store::AppendRecord takes
+// it: each column put is cut to its width, the others stay blank. Only for
+// text that goes in as it is (C columns, or a number display that fits).
+class WholeRow {
+ public:
+  explicit WholeRow(const Store& store);
+  // All columns blank again, the record live.
+  void Clear() { record_.assign(record_length_, ' '); }
+  void Put(int column, std::string_view text);
+  std::string_view bytes() const { return record_; }
+
+ private:
+  std::vector<size_t> offsets_;
+  std::vector<size_t> widths_;
+  size_t record_length_ = 1;
+  std::string record_;
+};
+
 }  // namespace wosnet
