@@ -92,16 +92,13 @@ void Store::FullReset() {
 
 // --- work areas and files -----------------------------------------------------
 
-void Store::Select(int area) {
-  if (area < 1 || area > 9) throw std::out_of_range("work area " + std::to_string(area));
-  current_ = area;
-}
+void Store::NoSuchArea(int area) { throw std::out_of_range("work area " + std::to_string(area)); }
 
 bool Store::InUse() const { return areas_[current_] != nullptr; }
 
 Table* Store::current_table() const { return areas_[current_].get(); }
 
-Table& Store::Need(const char* operation) const {
+Table& Store::NeedAfterAlert(const char* operation) const {
   Store* self = const_cast<Store*>(this);
   while (areas_[current_] == nullptr) {
     Failure failure;

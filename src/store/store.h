@@ -54,7 +54,11 @@ class Store {
   void FullReset();
 
   // --- work areas -----------------------------------------------------------
-  void Select(int area);  // 1..9
+  void Select(int area) {  // 1..9
+    if (area < 1 || area > 9) [[unlikely]]
+      NoSuchArea(area);
+    current_ = area;
+  }
   int selected() const { return current_; }
   bool InUse() const;  // a table is open in the current area
 
@@ -170,7 +174,14 @@ class Store {
   Table* current_table() const;
 
  private:
-  Table& Need(const char* operation) const;  // DBCMD/2001 when the area is empty
+  // The current area's table; DBCMD/2001 when the area is empty.
+  Table& Need(const char* operation) const {
+    if (areas_[current_] != nullptr) [[likely]]
+      return *areas_[current_];
+    return NeedAfterAlert(operation);
+  }
+  Table& NeedAfterAlert(const char* operation) const;
+  [[noreturn]] static void NoSuchArea(int area);
   int Column(const char* operation, std::string_view name) const;
   // Opens a table with the DBFNTX/1001 alert; nullptr after Default.
   std::unique_ptr<Table> OpenTable(std::string_view name);

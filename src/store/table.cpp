@@ -15,10 +15,8 @@ namespace wosnet {
 namespace {
 
 constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the record length
-constexpr size_t kPageSlots = 256;        // at most 2 MB of pages per table
-static_assert((kPageSlots & (kPageSlots - 1)) == 0, "a page's slot is its number's low bits");
-constexpr int64_t kReadAheadPages = 16;  // pages one read brings in on a walk in order
-constexpr size_t kTailBytes = 1 << 20;   // appended records written in runs of this size
+constexpr int64_t kReadAheadPages = 16;   // pages one read brings in on a walk in order
+constexpr size_t kTailBytes = 1 << 20;    // appended records written in runs of this size
 constexpr size_t kMemoTailBytes = 1 << 20;
 constexpr char kMemoTag[8] = {'T', 'a', 'b', 's', 't', 'o', 'r', '\0'};
 
@@ -385,10 +383,6 @@ int Table::FieldIndex(std::string_view name) const {
 
 // --- the page cache and the append buffer --------------------------------------
 
-Table::Page& Table::SlotOf(int64_t page) const {
-  return pages_[static_cast<size_t>(page) & (kPageSlots - 1)];
-}
-
 Table::Page& Table::LoadPage(int64_t page) const {
   Page& slot = SlotOf(page);
   if (slot.number == page) return slot;
@@ -490,18 +484,6 @@ void Table::WritePages(std::vector<Page*>& pages) const {
     }
     begin = end;
   }
-}
-
-const char* Table::RecordAt(int64_t record) const {
-  if (record < 1 || record > record_count_) return blank_record_.data();
-  if (record > file_records_) {
-    return tail_.data() + static_cast<size_t>(record - file_records_ - 1) * record_length_;
-  }
-  const int64_t n = record - 1;
-  const int64_t number = n / records_per_page_;
-  Page& slot = SlotOf(number);
-  const Page& page = slot.number == number ? slot : LoadPage(number);
-  return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
 }
 
 char* Table::MutableRecordAt(int64_t record) {
@@ -618,10 +600,6 @@ void Table::Goto(int64_t record) {
 
 std::string_view Table::RecordBytes() const {
   return std::string_view(RecordAt(recno_), record_length_);
-}
-
-std::string_view Table::RawColumn(int column) const {
-  return std::string_view(RecordAt(recno_) + offsets_[column], columns_[column].width);
 }
 
 std::string Table::ReadColumnText(int column) const {
@@ -817,8 +795,7 @@ void Table::KeyColumnWritten(int column) {
   if (key_column_[column]) key_dirty_record_ = recno_;
 }
 
-void Table::SyncIndexes() {
-  if (key_dirty_record_ == 0) return;
+void Table::UpdateIndexes() {
   const int64_t record = key_dirty_record_;
   key_dirty_record_ = 0;
   if (record > record_count_) return;

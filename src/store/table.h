@@ -98,7 +98,9 @@ class Table {
   // The current record's bytes (blank at the end of the table); valid until
   // the next operation on this table.
   std::string_view RecordBytes() const;
-  std::string_view RawColumn(int column) const;
+  std::string_view RawColumn(int column) const {
+    return std::string_view(RecordAt(recno_) + offsets_[column], columns_[column].width);
+  }
   std::string ReadColumnText(int column) const;  // C/N: stored text; M: memo text
   // Writes the current record (nothing at the end of the table).
   void WriteText(int column, std::string_view text);  // C cut/padded, M memo write
@@ -140,7 +142,9 @@ class Table {
 
   // Brings the indexes up to date with the current record's key columns; the
   // moves, seeks and the close do this themselves.
-  void SyncIndexes();
+  void SyncIndexes() {
+    if (key_dirty_record_ != 0) UpdateIndexes();
+  }
 
   // The first write to the table's files (table, memo, index) that failed
   // since the table was opened: the file's path and the OS error number. The
@@ -159,10 +163,25 @@ class Table {
   };
   class Memo;
 
-  const char* RecordAt(int64_t record) const;
+  static constexpr size_t kPageSlots = 256;  // at most 2 MB of pages per table
+  static_assert((kPageSlots & (kPageSlots - 1)) == 0, "a page's slot is its number's low bits");
+
+  // A record on a cached page is found here; the rest is LoadPage's work.
+  const char* RecordAt(int64_t record) const {
+    if (record < 1 || record > record_count_) return blank_record_.data();
+    if (record > file_records_) {
+      return tail_.data() + static_cast<size_t>(record - file_records_ - 1) * record_length_;
+    }
+    const int64_t n = record - 1;
+    const int64_t number = n / records_per_page_;
+    Page& slot = SlotOf(number);
+    const Page& page = slot.number == number ? slot : LoadPage(number);
+    return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
+  }
   char* MutableRecordAt(int64_t record);
-  Page& SlotOf(int64_t page) const;
+  Page& SlotOf(int64_t page) const { return pages_[static_cast<size_t>(page) & (kPageSlots - 1)]; }
   Page& LoadPage(int64_t page) const;
+  void UpdateIndexes();  // for the record in key_dirty_record_
   void WritePage(Page& page) const;
   // Writes dirty pages back, one write per run of consecutive pages.
   void WritePages(std::vector<Page*>& pages) const;
