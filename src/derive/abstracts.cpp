@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/byte_file.h"
+#include "base/value.h"
 #include "store/alert.h"
-#include "store/byte_file.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "store/byte_file.h"
-#include "store/platform.h"
+#include "base/byte_file.h"
+#include "base/platform.h"
 #include "store/store.h"
 
 namespace wosnet {

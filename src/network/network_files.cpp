@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/table.h"
-#include "store/value.h"
+#include "base/value.h"
+#include "dbf/table.h"
 
 namespace wosnet {
 namespace {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_file.h"
+#include "base/value.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network.h"
-#include "store/byte_file.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "store/platform.h"
+#include "base/platform.h"
+#include "base/value.h"
+#include "dbf/table.h"
 #include "store/progress.h"
 #include "store/store.h"
-#include "store/table.h"
-#include "store/value.h"
 
 namespace wosnet {
 

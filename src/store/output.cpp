@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "base/byte_file.h"
 #include "store/alert.h"
-#include "store/byte_file.h"
 #include "store/store.h"
 
 namespace wosnet {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/platform.h"
+#include "dbf/table.h"
 #include "store/fixed_width.h"
-#include "store/platform.h"
-#include "store/table.h"
 
 namespace wosnet {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/fixed_width.h"
 #include "store/output.h"
-#include "store/value.h"
 
 namespace wosnet {
 

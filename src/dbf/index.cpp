@@ -1,16 +1,16 @@
 // Ordered lookup: building, walking, seeking and keeping current an index of
 // a table, and its file. Keys are compared byte by byte over the key width;
 // equal keys are ordered by record number.
-#include "store/index.h"
+#include "dbf/index.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "store/platform.h"
-#include "store/table.h"
-#include "store/value.h"
-#include "store/write_behind.h"
+#include "base/platform.h"
+#include "base/value.h"
+#include "base/write_behind.h"
+#include "dbf/table.h"
 
 namespace wosnet {
 

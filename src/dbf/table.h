@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform.h"
+#include "base/write_behind.h"
 #include "store/alert.h"
-#include "store/platform.h"
 #include "store/store.h"
-#include "store/write_behind.h"
 
 namespace wosnet {
 

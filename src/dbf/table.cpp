@@ -1,14 +1,14 @@
 // dBASE III tables: creating the DBF and DBT files, opening a table, reading
 // and writing records by offset through a page cache and an append buffer,
 // memo writes, pack, moves in record or index order, and the header rewrite.
-#include "store/table.h"
+#include "dbf/table.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "store/index.h"
-#include "store/value.h"
+#include "base/value.h"
+#include "dbf/index.h"
 
 namespace wosnet {
 
