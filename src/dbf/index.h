@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/store.h"
+#include "dbf/column_spec.h"
 
 namespace wosnet {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/platform.h"
 #include "base/write_behind.h"
-#include "store/alert.h"
-#include "store/store.h"
+#include "dbf/column_spec.h"
 
 namespace wosnet {
 

@@ -98,6 +98,11 @@ bool Store::InUse() const { return areas_[current_] != nullptr; }
 
 Table* Store::current_table() const { return areas_[current_].get(); }
 
+bool Store::WriteFailed() const {
+  const Table* table = areas_[current_].get();
+  return table != nullptr && !table->write_failed_path().empty();
+}
+
 Table& Store::NeedAfterAlert(const char* operation) const {
   Store* self = const_cast<Store*>(this);
   while (areas_[current_] == nullptr) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "dbf/column_spec.h"
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/fixed_width.h"
@@ -21,13 +22,6 @@
 namespace wosnet {
 
 class Table;  // store/table.h
-
-struct ColumnSpec {
-  std::string name;  // stored upper-cased, cut to 10 characters
-  char type = 'C';   // 'C', 'N' or 'M'
-  int width = 0;     // M: 10
-  int decimals = 0;
-};
 
 class Store {
  public:
@@ -168,6 +162,10 @@ class Store {
   // the percentage of the file read shows at `progress_row`, `progress_col`.
   void ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
                  int progress_col);
+
+  // Whether a write to the current table's files has failed since the table
+  // was opened (the failure shows when it closes); false when none is open.
+  bool WriteFailed() const;
 
   // The table in the current area (nullptr when none); for the store's own
   // modules and for tests.
