@@ -223,7 +223,7 @@ void Store::CreateFromStructure(std::string_view name, std::string_view structur
     column.width = std::max(length, 0);
     column.decimals = std::max(decimals, 0);
     if (std::toupper(static_cast<unsigned char>(column.type)) == 'C') {
-      column.width += 256 * column.decimals;
+      column.width = JoinCharacterWidth(column.width, column.decimals);
       column.decimals = 0;
     }
     columns.push_back(column);
@@ -244,9 +244,10 @@ void Store::CopyStructureAsStructureTable(std::string_view name) {
   for (const ColumnSpec& column : columns) {
     int length = column.width;
     int decimals = column.decimals;
-    if (column.type == 'C' && column.width > 255) {
-      length = column.width % 256;
-      decimals = column.width / 256;
+    if (column.type == 'C') {
+      const CharacterWidthBytes bytes = SplitCharacterWidth(column.width);
+      length = bytes.low;
+      decimals = bytes.high;
     }
     rows->AppendBlank();
     rows->WriteText(0, column.name);
