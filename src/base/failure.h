@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace wosnet {
+
+// The answers an alert offers; Quit is always one of them.
+enum class Answers { kQuit, kQuitRetry, kQuitDefault, kQuitRetryDefault };
 
 struct Failure {
   std::string subsystem;    // "DBFNTX", "DBCMD", "SDF", "TERM", "BASE"
@@ -18,6 +22,25 @@ struct Failure {
 
   // "Error DBFNTX/1001  Open error: cs.dbf"
   std::string Message() const;
+
+  // A file that cannot be opened or created, or read: trying again may
+  // work, so Retry is offered unless told otherwise.
+  static Failure Open(std::string subsystem, int subcode, std::string file, int os_error,
+                      Answers answers = Answers::kQuitRetryDefault);
+  static Failure Create(std::string subsystem, int subcode, std::string file, int os_error,
+                        Answers answers = Answers::kQuitRetryDefault);
+  static Failure Read(std::string subsystem, int subcode, std::string file, int os_error,
+                      Answers answers = Answers::kQuitRetryDefault);
+  // A write that failed: its bytes are gone, so Quit or Default unless told
+  // otherwise.
+  static Failure Write(std::string subsystem, int subcode, std::string file, int os_error,
+                       Answers answers = Answers::kQuitDefault);
+  // DBFNTX/1021 "Data width error": a number too wide for its column, named
+  // in upper case (Quit, Default).
+  static Failure DataWidth(std::string_view column_name);
+  // DBCMD/2001 "Workarea not in use": an operation on an empty work area
+  // (Quit only).
+  static Failure WorkAreaNotInUse(std::string operation);
 };
 
 }  // namespace wosnet

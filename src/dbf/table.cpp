@@ -18,16 +18,6 @@ constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the rec
 
 }  // namespace
 
-Failure DataWidthFailure(std::string_view column_name) {
-  Failure failure;
-  failure.subsystem = "DBFNTX";
-  failure.subcode = 1021;
-  failure.description = "Data width error";
-  failure.name = Upper(column_name);
-  failure.can_default = true;
-  return failure;
-}
-
 std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error,
                                    std::string* failed_path) {
   *os_error = 0;

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure.h"
 #include "base/platform.h"
 #include "base/write_behind.h"
 #include "dbf/column_spec.h"
@@ -19,9 +18,6 @@
 namespace wosnet {
 
 class Index;
-
-// The data width failure of a number too wide for its column (Quit, Default).
-Failure DataWidthFailure(std::string_view column_name);
 
 class Table {
  public:

@@ -39,6 +39,16 @@ class Store {
   // --- the alert and the active operations -------------------------------
   // Shows the alert; returns Retry or Default, throws QuitRun on Quit.
   Choice Alert(const Failure& failure);
+  // Runs `attempt` until it succeeds (returns true); after each failure
+  // shows the alert `failure()` describes: Retry runs it again, Default gives
+  // up (false), Quit ends the run.
+  template <typename Attempt, typename FailureOf>
+  bool Retrying(const Attempt& attempt, const FailureOf& failure) {
+    while (!attempt()) {
+      if (Alert(failure()) == Choice::kDefault) return false;
+    }
+    return true;
+  }
   void PushOperation(std::string name, int line);
   void PopOperation();
 
