@@ -1,3 +1,7 @@
+// src/dbf, the file formats over base: tables, memo files and indexes, their
+// byte layouts in dbf/format.h and dbf/index_file.h. Failures are returned
+// (false or nullptr with the OS error number); the store shows them.
+//
 // A dBASE III table: the DBF file with its records, the DBT memo file beside
 // it, the open indexes and the current position. Records are reached by
 // offset through a page cache; appends collect in a tail buffer.
