@@ -11,6 +11,7 @@
 #include "store/fixed_width.h"
 #include "store/platform.h"
 #include "store/table.h"
+#include "store/table_check.h"
 
 namespace wosnet {
 
@@ -75,7 +76,10 @@ std::string Store::PathOf(std::string_view name) const { return (dir_ / name).st
 
 // --- the alert and the active operations -------------------------------------
 
-Choice Store::Alert(const Failure& failure) { return ShowAlert(console_, failure, operations_); }
+Choice Store::Alert(const Failure& failure) {
+  if (closing_after_quit_) throw QuitRun(failure, QuitText(failure, operations_));
+  return ShowAlert(console_, failure, operations_);
+}
 
 void Store::PushOperation(std::string name, int line) {
   operations_.push_back({std::move(name), line});
@@ -88,6 +92,23 @@ void Store::PopOperation() {
 void Store::FullReset() {
   CloseAll();
   output_->CloseCaptures();
+}
+
+std::string Store::CloseAfterQuit() {
+  std::string texts;
+  closing_after_quit_ = true;
+  // Each failure empties its area or capture before it is reported, so
+  // every round closes more; there are at most 9 tables and 2 captures.
+  for (int round = 0; round < 12; ++round) {
+    try {
+      FullReset();
+      break;
+    } catch (const QuitRun& failed) {
+      texts += failed.error_text();
+    }
+  }
+  closing_after_quit_ = false;
+  return texts;
 }
 
 // --- work areas and files -----------------------------------------------------
@@ -117,16 +138,24 @@ bool Store::FileExists(std::string_view name) const { return platform::Exists(Pa
 
 // --- opening and creating tables ----------------------------------------------
 
-std::unique_ptr<Table> Store::OpenTable(std::string_view name) {
+std::unique_ptr<Table> Store::OpenTable(std::string_view name,
+                                        const std::vector<ColumnNeed>& needs) {
   const std::string file = WithDefaultExtension(name, ".dbf");
   const std::string path = PathOf(file);
   for (;;) {
     int os_error = 0;
     std::string failed_path;
-    std::unique_ptr<Table> table = Table::Open(path, &os_error, &failed_path);
-    if (table != nullptr) return table;
+    std::string damage;
+    std::unique_ptr<Table> table = Table::Open(path, &os_error, &failed_path, &damage);
+    if (table != nullptr) {
+      damage = ColumnDamage(table->columns(), needs);
+      if (damage.empty()) return table;
+      table.reset();
+    }
     const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
-    if (Alert(FileFailure(1001, "Open error", shown, os_error, true)) == Choice::kDefault) {
+    // A damaged file is named with what is wrong: "cs.dbf (column CSNR missing)".
+    const std::string named = damage.empty() ? shown : shown + " (" + damage + ")";
+    if (Alert(FileFailure(1001, "Open error", named, os_error, true)) == Choice::kDefault) {
       return nullptr;
     }
   }
@@ -151,9 +180,9 @@ bool Store::CreateFiles(std::string_view name, const std::vector<ColumnSpec>& co
   return true;
 }
 
-void Store::Use(std::string_view name) {
+void Store::Use(std::string_view name, const std::vector<ColumnNeed>& needs) {
   CloseArea();
-  areas_[current_] = OpenTable(name);
+  areas_[current_] = OpenTable(name, needs);
 }
 
 void Store::CloseArea() { CloseTable(areas_[current_]); }
@@ -329,7 +358,14 @@ void Store::WriteNumber(int column, double value) {
   const ColumnSpec& column_spec = table.columns()[column];
   if (column_spec.type != 'N')
     throw std::invalid_argument("number written to column " + column_spec.name);
-  if (!table.WriteNumber(column, value)) Alert(DataWidthFailure(column_spec.name));
+  if (table.WriteNumber(column, value)) return;
+  // One alert per column of a table: after Default the rest that do not fit
+  // keep their "*" without asking again (a document of 20,000 authors would
+  // otherwise ask 10,001 times for the same column).
+  std::string key = table.path() + '\n' + column_spec.name;
+  if (width_alerted_.count(key) != 0) return;
+  Alert(DataWidthFailure(column_spec.name));
+  width_alerted_.insert(std::move(key));
 }
 
 std::string Store::Read(std::string_view column) const { return Read(Column("FIELDGET", column)); }
