@@ -70,19 +70,4 @@ std::string ColumnDamage(const std::vector<ColumnSpec>& columns,
   return std::string();
 }
 
-std::string MemoReferenceDamage(std::string_view reference, uint64_t memo_bytes) {
-  const size_t first = reference.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
-  const std::string_view digits = reference.substr(first);
-  uint64_t block = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return "memo reference '" + std::string(reference) + "'";
-    block = block * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (block == 0 || block * kMemoBlockBytes >= memo_bytes) {
-    return "memo reference " + std::string(digits) + " past the memo file";
-  }
-  return std::string();
-}
-
 }  // namespace wosnet

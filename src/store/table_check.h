@@ -33,9 +33,4 @@ std::string LayoutDamage(const TableFileShape& shape);
 std::string ColumnDamage(const std::vector<ColumnSpec>& columns,
                          const std::vector<ColumnNeed>& needs);
 
-// What is wrong with a memo reference of a table whose memo file holds
-// `memo_bytes` bytes ("memo reference 900 past the memo file"), or the empty
-// text. A blank reference is no memo and always fine.
-std::string MemoReferenceDamage(std::string_view reference, uint64_t memo_bytes);
-
 }  // namespace wosnet
