@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "store/platform.h"
+#include "base/platform.h"
 
 namespace wosnet {
 

@@ -5,11 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "base/platform.h"
 #include "run/driver.h"
 #include "run/folder_lock.h"
 #include "run/text_console.h"
 #include "store/alert.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 int main(int /*argc*/, char** argv) {

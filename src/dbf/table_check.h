@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/store.h"
+#include "dbf/column_spec.h"
 
 namespace wosnet {
 
@@ -27,6 +27,13 @@ struct TableFileShape {
 // What is wrong with the file's layout ("record length 90, columns 89"), or
 // the empty text when nothing is.
 std::string LayoutDamage(const TableFileShape& shape);
+
+// A column a step reads from a table it did not make in the same run: the
+// table must have it, with this type, or it is not opened.
+struct ColumnNeed {
+  const char* name;  // as the step writes it
+  char type;         // 'C', 'N' or 'M'
+};
 
 // What is wrong with the columns for a step that needs `needs` ("column
 // CSNR missing", "column NR is N, not C"), or the empty text.

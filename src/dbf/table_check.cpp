@@ -1,9 +1,9 @@
 // Checks of a table file when it is opened, and of the columns a step needs.
-#include "store/table_check.h"
+#include "dbf/table_check.h"
 
 #include <algorithm>
 
-#include "store/table.h"
+#include "dbf/format.h"
 
 namespace wosnet {
 
