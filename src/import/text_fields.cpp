@@ -163,7 +163,7 @@ void TextPass(Store& store) {
     do {
       ++position;
       std::string_view line = store.ReadRaw(data);
-      std::string text(line.substr(0, std::min(line.size(), kNameWidth)));
+      std::string text(CutText(line, kNameWidth));
       store.Select(list.area);
       store.AppendBlank();
       store.Write(columns.nr, number);

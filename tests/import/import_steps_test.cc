@@ -290,6 +290,23 @@ TEST_F(ImportStepsTest, TextPassWorkedExample) {
   EXPECT_FALSE(store_.InUse());
 }
 
+// Name rows and columns cut to their width leave out a UTF-8 character that
+// would be split (a Latin-1 byte is cut where it stands).
+TEST_F(ImportStepsTest, CutsLeaveOutASplitUtf8Character) {
+  const std::string a79(79, 'a');
+  const std::string b48(48, 'b');
+  Run("PT J\r\nAU " + a79 + "\xC3\xA9\r\n   " + a79 + "\xE9x\r\nDT " + b48 +
+          "\xE6\x9D\x8E\r\nLA Englishes\xC3\xA9\r\nEF\r\n",
+      5);
+  std::vector<std::string> core = Records(File("core.dbf"));
+  ASSERT_EQ(core.size(), 1u);
+  EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"DT", b48}, {"LA", "Englishes"}}, "0"));
+  EXPECT_EQ(Records(File("au.dbf")),
+            (std::vector<std::string>{
+                Record(kNameListColumns, {{"NR", "n1"}, {"AU", a79}, {"AUNR", "1"}}),
+                Record(kNameListColumns, {{"NR", "n1"}, {"AU", a79 + "\xE9"}, {"AUNR", "2"}})}));
+}
+
 TEST_F(ImportStepsTest, TitleBreaksHealWithoutASpace) {
   struct Case {
     const char* name;
