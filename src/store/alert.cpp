@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/console.h"
+#include "store/platform.h"
 
 namespace wosnet {
 
@@ -37,10 +38,16 @@ Choice ShowAlert(Console& console, const Failure& failure,
   if (choice != Choice::kQuit) return choice;
 
   std::string text = "\r\n" + message;
-  if (failure.os_error != 0) text += " (DOS Error " + std::to_string(failure.os_error) + ")";
+  if (failure.os_error != 0) {
+    // The message, then the system's own words for its error number.
+    text += " (DOS Error " + std::to_string(failure.os_error) + ")\r\n";
+    if (!failure.name.empty()) text += failure.name + ": ";
+    text += platform::ErrorText(failure.os_error);
+  }
   for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
     text += "\r\nCalled from " + it->name + "(" + std::to_string(it->line) + ")  ";
   }
+  text += "\r\n";  // the last line ends too
   throw QuitRun(failure, std::move(text));
 }
 

@@ -33,6 +33,9 @@ bool Erase(const std::string& path);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
 int LastError();  // the operating system's error number of the last failure
+// The operating system's own words for an error number ("No such file or
+// directory").
+std::string ErrorText(int error);
 
 struct Date {
   int year = 1970;  // e.g. 2026
