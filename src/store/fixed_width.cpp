@@ -43,12 +43,15 @@ Failure TransferFailure(int subcode, const std::string& file, int os_error) {
   return failure;
 }
 
+// Bytes kept past a line's first W: enough to tell whether a cut at W
+// splits a UTF-8 character.
+constexpr size_t kCharacterTail = 3;
+
 // Builds one record from the lines of the text file: the line's first W
 // bytes, padded with spaces, each numeric slice turned into its number. A
 // UTF-8 character that runs over the end of a text column is left out whole:
 // the column ends where a cut of its slice would, and the bytes of that
 // character in the next column are blanked too.
-constexpr size_t kCharacterTail = 3;  // bytes past a slice that tell its cut
 class LineImporter {
  public:
   LineImporter(Store& store, Table& table, const SdfLineShape* shape)
@@ -121,7 +124,7 @@ class LineImporter {
   Table& table_;
   const SdfLineShape* shape_;
   size_t width_ = 0;
-  std::string line_;   // the first W bytes of the line
+  std::string line_;   // the first W bytes of the line and a few more
   size_t length_ = 0;  // the line's whole length so far
 };
 
