@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "store/byte_file.h"
-#include "store/platform.h"
+#include "base/byte_file.h"
+#include "base/platform.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -163,20 +163,12 @@ namespace {
 
 enum class Outcome { kDone, kRetry };
 
-// Shows the alert for a failure on one of the two files; Retry starts the
-// normalising again, Default goes on without the failed operation.
-Choice FileFailure(Store& store, int subcode, const char* description, const char* name,
-                   int os_error) {
-  return store.Alert(Failure{"SDF", subcode, description, name, os_error,
-                             /*can_retry=*/true, /*can_default=*/true});
-}
-
 Outcome NormaliseOnce(Store& store) {
   // 1. Open data.txt for reading; erase data2.txt and create it empty.
   ByteFile input = ByteFile::OpenForReading(store.PathOf("data.txt"));
   if (!input.is_open()) {
     // Default reads the input as empty.
-    if (FileFailure(store, 1001, "Open error", "data.txt", platform::LastError()) ==
+    if (store.Alert(Failure::Open("SDF", 1001, "data.txt", platform::LastError())) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -185,7 +177,7 @@ Outcome NormaliseOnce(Store& store) {
   platform::Erase(output_path);
   ByteFile output = ByteFile::Create(output_path);
   if (!output.is_open()) {
-    if (FileFailure(store, 1004, "Create error", "data2.txt", platform::LastError()) ==
+    if (store.Alert(Failure::Create("SDF", 1004, "data2.txt", platform::LastError())) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -206,7 +198,8 @@ Outcome NormaliseOnce(Store& store) {
     const size_t size = out.size();
     if (output.WriteTaking(out) != size) {
       int error = output.error();
-      if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
+      if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error,
+                                     Answers::kQuitRetryDefault)) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       writing = false;  // Default: data2.txt keeps what was written
@@ -219,7 +212,7 @@ Outcome NormaliseOnce(Store& store) {
     size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
       if (input.error() != 0 &&
-          FileFailure(store, 1001, "Open error", "data.txt", input.error()) == Choice::kRetry) {
+          store.Alert(Failure::Open("SDF", 1001, "data.txt", input.error())) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       break;  // the end of data.txt (or, after Default, what could be read)
@@ -234,7 +227,8 @@ Outcome NormaliseOnce(Store& store) {
   input.Close();
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
-    if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
+    if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error, Answers::kQuitRetryDefault)) ==
+        Choice::kRetry) {
       return Outcome::kRetry;
     }
   }

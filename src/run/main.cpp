@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/platform.h"
 #include "run/driver.h"
 #include "run/text_console.h"
 #include "store/alert.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 int main(int /*argc*/, char** argv) {

@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "store/console.h"
-#include "store/platform.h"
 
 namespace wosnet {
-
-std::string Failure::Message() const {
-  std::string message = "Error " + subsystem + "/" + std::to_string(subcode) + "  " + description;
-  if (!name.empty()) message += ": " + name;
-  return message;
-}
 
 Choice ShowAlert(Console& console, const Failure& failure,
                  const std::vector<ActiveOperation>& operations) {
