@@ -224,7 +224,7 @@ Outcome NormaliseOnce(Store& store) {
   if (flush() == Outcome::kRetry) return Outcome::kRetry;
 
   // 3. Close both files.
-  input.Close();
+  (void)input.Close();  // read only
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
     if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error, Answers::kQuitRetryDefault)) ==
