@@ -32,7 +32,10 @@ int64_t Size(Handle h);
 bool Erase(const std::string& path);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
-int LastError();
+int LastError();  // the operating system's error number of the last failure
+// The operating system's own words for an error number ("No such file or
+// directory").
+std::string ErrorText(int error);
 
 // An open file that closes with its object. Close() closes it at once and
 // tells whether the close went through (a failed close may be a failed write).
@@ -65,7 +68,7 @@ class File {
 
  private:
   Handle handle_ = kNoHandle;
-};  // the operating system's error number of the last failure
+};
 
 // Opens the lock file `path` (created when missing, its bytes kept) and locks
 // it for this process alone. The system lets the lock go when the process

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,8 @@ bool IsRegularFile(const std::string& path) {
 }
 
 int LastError() { return last_error; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 Date LocalDate() {
   time_t now = ::time(nullptr);

@@ -234,6 +234,62 @@ std::string ReplaceAll(std::string_view s, std::string_view f, std::string_view 
   return result;
 }
 
+namespace {
+
+bool IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The bytes [start, end) of a well-formed UTF-8 multi-byte character of `s`
+// that a cut after `at` bytes would split; start == end when there is none.
+struct CharacterSpan {
+  size_t start = 0;
+  size_t end = 0;
+};
+
+CharacterSpan SplitCharacter(std::string_view s, size_t at) {
+  if (at == 0 || at >= s.size()) return {};
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (!IsContinuationByte(byte(at))) return {};
+  size_t start = at - 1;
+  while (start > 0 && at - start < 4 && IsContinuationByte(byte(start))) --start;
+  const unsigned char lead = byte(start);
+  // The length a lead byte announces and the range its second byte must
+  // fall in (no overlong forms, no surrogates, nothing above U+10FFFF).
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || start + length <= at || start + length > s.size()) return {};
+  if (byte(start + 1) < low || byte(start + 1) > high) return {};
+  for (size_t i = start + 2; i < start + length; ++i) {
+    if (!IsContinuationByte(byte(i))) return {};
+  }
+  return {start, start + length};
+}
+
+}  // namespace
+
+size_t CutLength(std::string_view s, size_t width) {
+  if (width >= s.size()) return s.size();
+  const CharacterSpan split = SplitCharacter(s, width);
+  return split.start < split.end ? split.start : width;
+}
+
+size_t KeepWholeLength(std::string_view s, size_t end) {
+  if (end >= s.size()) return s.size();
+  const CharacterSpan split = SplitCharacter(s, end);
+  return split.start < split.end ? split.end : end;
+}
+
 std::string TrimTrailing(std::string_view s) { return std::string(TrimTrailingView(s)); }
 
 std::string_view TrimTrailingView(std::string_view s) {

@@ -73,6 +73,18 @@ std::string TrimLeading(std::string_view s);   // space, TAB, LF, CR
 std::string_view SubstringView(std::string_view s, int64_t start, int64_t count);
 std::string_view TrimTrailingView(std::string_view s);
 std::string_view TrimLeadingView(std::string_view s);
+// Where a text cut to at most `width` bytes ends: at `width`, except that a
+// well-formed UTF-8 multi-byte character the cut would split is left out
+// whole, so that no stored value ends in a broken character. Bytes that are
+// not well-formed UTF-8 (a single-byte export) are cut at `width` as before.
+// Every cut of a text to a column's or a label's width goes through it.
+size_t CutLength(std::string_view s, size_t width);
+inline std::string_view CutText(std::string_view s, size_t width) {
+  return s.substr(0, CutLength(s, width));
+}
+// Where a text cut after `end` bytes ends when a well-formed UTF-8 character
+// that the cut would split is kept whole instead (`end` otherwise).
+size_t KeepWholeLength(std::string_view s, size_t end);
 // ASCII letters a-z upper-cased in place, every other byte kept.
 void UpperInPlace(char* text, size_t n);
 std::string Upper(std::string_view s);

@@ -287,7 +287,10 @@ int64_t Index::Seek(std::string_view key) const {
   if (key_spec_.type == 'N') {
     search = NumericKey(TextToNumber(key), key_spec_.width, key_spec_.decimals);
   } else {
-    search = std::string(key.substr(0, key_spec_.width));
+    // A text longer than the key is sought as its column would store it.
+    const size_t width = static_cast<size_t>(key_spec_.width);
+    search = std::string(CutText(key, width));
+    if (key.size() > width) search.resize(width, ' ');
   }
   const size_t n = search.size();
   if (file_) {

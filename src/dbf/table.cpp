@@ -208,7 +208,7 @@ void Table::WriteText(int column, std::string_view text) {
     // Copied first: the text may lie in a page that making the record
     // writable moves or drops.
     const size_t width = static_cast<size_t>(column_spec.width);
-    write_scratch_.assign(text.substr(0, width));
+    write_scratch_.assign(CutText(text, width));
     char* at = MutableRecordAt(recno_) + offsets_[column];
     std::memcpy(at, write_scratch_.data(), write_scratch_.size());
     std::memset(at + write_scratch_.size(), ' ', width - write_scratch_.size());

@@ -154,8 +154,8 @@ void CountryPass(Store& store) {
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     std::string address = TrimTrailing(store.ReadRaw(address_column));
     const int64_t comma = static_cast<int64_t>(LastPosition(",", address));
-    std::string country =
-        TrimTrailing(Substring(TrimLeading(Substring(address, comma + 1)), 1, country_width));
+    std::string country = TrimTrailing(
+        CutText(TrimLeading(Substring(address, comma + 1)), static_cast<size_t>(country_width)));
     if (country.ends_with('.')) country.pop_back();
     if (address.ends_with('.')) {
       address.pop_back();

@@ -146,16 +146,16 @@ class ReferenceWalk {
     const std::string_view journal = JournalPart(text);
     // The text as its column keeps it: cut to 90 bytes and the column width.
     const std::string_view stored_text =
-        text.substr(0, std::min<size_t>(kTextWidth, widths_[text_column_]));
+        CutText(text, std::min<size_t>(kTextWidth, widths_[text_column_]));
     // A reference without text is dropped, as the clean-up would drop it.
     if (PrefixLess(TrimTrailingView(stored_text), " ")) return;
     std::string_view stored_journal =
-        journal.substr(0, std::min<size_t>(kJournalWidth, widths_[journal_column_]));
+        CutText(journal, std::min<size_t>(kJournalWidth, widths_[journal_column_]));
     // The journal part ends where three spaces begin.
     if (const size_t spaces = FirstPosition("   ", stored_journal); spaces > 0) {
       stored_journal = stored_journal.substr(0, spaces);
     }
-    const std::string_view stored_doi = SubstringView(doi, 1, kTextWidth);
+    const std::string_view stored_doi = CutText(doi, kTextWidth);
     // The cited author (before the first comma) and the cited year (the
     // four characters after it).
     const size_t comma = FirstPosition(",", stored_text);

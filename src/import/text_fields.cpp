@@ -1,6 +1,8 @@
 // The text pass: core.dbf is walked in step with data.dbf (one record forward
 // at every later "PT " line); each multi-line value is built whole from its
-// tag line and continuation lines and written once.
+// tag line and continuation lines and written once. The abstract, a memo,
+// is written when its document ends, so that a second "AB " group replaces
+// the first without leaving its blocks behind in core.dbt.
 #include "import/text_fields.h"
 
 #include <array>
@@ -25,11 +27,11 @@ constexpr size_t kNameWidth = 80;
 constexpr int kDataArea = 1;
 constexpr int kCoreArea = 2;
 
-// A tag whose lines are joined into one column of the current document.
+// A tag whose lines are joined into one column of the current document;
+// a break of the input normaliser heals at every join.
 struct JoinedTag {
   std::string_view tag;
   std::string_view column;
-  bool title;  // breaks heal without a space
 };
 
 // A tag whose lines become rows of a name-list table.
@@ -40,23 +42,25 @@ struct NameListTag {
 };
 
 // In the order in which a line's tag is compared with them (after "PT ").
-constexpr std::array<JoinedTag, 7> kJoinedBeforeNames = {{
-    {"TI ", "ti", true},
-    {"SC ", "sc", false},
-    {"WC ", "wc", false},
-    {"ID ", "id", false},
-    {"FU ", "fu", false},
-    {"FX ", "fx", false},
-    {"AB ", "ab", false},
+constexpr std::array<JoinedTag, 8> kJoinedBeforeNames = {{
+    {"TI ", "ti"},
+    {"SC ", "sc"},
+    {"WC ", "wc"},
+    {"ID ", "id"},
+    {"DE ", "de"},
+    {"FU ", "fu"},
+    {"FX ", "fx"},
+    {"AB ", "ab"},
 }};
+constexpr std::string_view kAbstractTag = "AB ";
 constexpr std::array<NameListTag, 3> kNameLists = {{
     {"AU ", "au", 3},
     {"AF ", "af", 4},
     {"EM ", "em", 5},
 }};
 constexpr std::array<JoinedTag, 2> kJoinedAfterNames = {{
-    {"SO ", "so", false},
-    {"SE ", "se", false},
+    {"SO ", "so"},
+    {"SE ", "se"},
 }};
 
 void TrimTrailingSpaces(std::string& value) {
@@ -69,18 +73,12 @@ void TrimTrailingSpaces(std::string& value) {
 
 void JoinLine(std::string& value, std::string_view line) {
   TrimTrailingSpaces(value);
-  value.push_back(' ');
-  value.append(line);
-}
-
-void JoinTitleLine(std::string& title, std::string_view line) {
-  TrimTrailingSpaces(title);
-  if (title.ends_with(kSplitMarker)) {
-    title.resize(title.size() - kSplitMarker.size());
+  if (value.ends_with(kSplitMarker)) {
+    value.resize(value.size() - kSplitMarker.size());
   } else {
-    title.push_back(' ');
+    value.push_back(' ');
   }
-  title.append(line);
+  value.append(line);
 }
 
 void TextPass(Store& store) {
@@ -129,6 +127,17 @@ void TextPass(Store& store) {
   std::string number(store.ReadRaw(core_nr).substr(0, kNrWidth));
   store.Select(kDataArea);
 
+  // The current document's abstract, written when the document ends.
+  std::string abstract;
+  int abstract_column = -1;  // none yet in this document
+  auto write_abstract = [&] {
+    if (abstract_column < 0) return;
+    store.Select(kCoreArea);
+    if (!store.Eof()) store.Write(abstract_column, abstract);
+    store.Select(kDataArea);
+    abstract_column = -1;
+  };
+
   // Joins the tag line and its continuation lines, then writes the value
   // once to the current document; data.dbf stops on the next other line.
   std::string value;
@@ -136,11 +145,12 @@ void TextPass(Store& store) {
     value.assign(store.ReadRaw(data));
     for (store.Skip(); !store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kContinuation);
          store.Skip()) {
-      if (joined.title) {
-        JoinTitleLine(value, store.ReadRaw(data));
-      } else {
-        JoinLine(value, store.ReadRaw(data));
-      }
+      JoinLine(value, store.ReadRaw(data));
+    }
+    if (joined.tag == kAbstractTag) {
+      abstract.swap(value);
+      abstract_column = column;
+      return;
     }
     store.Select(kCoreArea);
     if (!store.Eof()) store.Write(column, value);
@@ -153,7 +163,7 @@ void TextPass(Store& store) {
     do {
       ++position;
       std::string_view line = store.ReadRaw(data);
-      std::string text(line.substr(0, std::min(line.size(), kNameWidth)));
+      std::string text(CutText(line, kNameWidth));
       store.Select(list.area);
       store.AppendBlank();
       store.Write(columns.nr, number);
@@ -171,6 +181,7 @@ void TextPass(Store& store) {
     progress.Update(store.RecNo());
     const uint32_t tag = TagCode(store.ReadRaw(fieldn));
     if (tag == TagCode(kDocumentTag)) {
+      write_abstract();
       store.Select(kCoreArea);
       store.Skip();
       number.assign(store.ReadRaw(core_nr).substr(0, kNrWidth));
@@ -196,6 +207,7 @@ void TextPass(Store& store) {
     }
     if (!handled) store.Skip();
   }
+  write_abstract();
 
   // 5. The index au on af.dbf, by its column au.
   store.Select(4);

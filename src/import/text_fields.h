@@ -14,12 +14,10 @@ class Store;
 // builds the index au.ntx on af.dbf; ends with a full reset.
 void TextPass(Store& store);
 
-// Joins a continuation line's text to a multi-line value: the value loses its
-// trailing spaces and gets one space and the line.
+// Joins a continuation line's text to a multi-line value, which loses its
+// trailing spaces: a piece that then ends with the split marker loses the
+// marker and the next piece follows it directly, so that every break of the
+// input normaliser heals; otherwise one space stands between the lines.
 void JoinLine(std::string& value, std::string_view line);
-// Joins a continuation line to a title: a piece that ends with the split
-// marker (trailing spaces aside) loses the marker and the next piece follows
-// it directly, so every break heals; otherwise as JoinLine.
-void JoinTitleLine(std::string& title, std::string_view line);
 
 }  // namespace wosnet

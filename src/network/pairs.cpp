@@ -64,9 +64,12 @@ class Vocabulary {
     store.GoTop();
   }
 
-  // The vertex of a unit text, sought by its first word-width characters.
+  // The vertex of a unit text, sought as the word column keeps it: cut to
+  // the word width as the vocabulary cut it, padded with blanks.
   uint32_t Find(std::string_view unit) const {
-    const auto found = by_word_.find(unit.substr(0, word_width_));
+    key_.assign(CutText(unit, word_width_));
+    key_.resize(word_width_, ' ');
+    const auto found = by_word_.find(key_);
     return found == by_word_.end() ? 0 : found->second;
   }
   const Vertex& operator[](uint32_t index) const { return vertices_[index]; }
@@ -82,6 +85,7 @@ class Vocabulary {
   std::vector<Vertex> vertices_;
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> by_word_;
   size_t word_width_ = 50;
+  mutable std::string key_;  // the last sought word
 };
 
 // The edges in order of first occurrence, found by their two vertices

@@ -105,47 +105,19 @@ void NameInstitutions(Store& store) {
 
 }  // namespace
 
-namespace {
-
-// When `end` falls inside a well-formed UTF-8 multi-byte character of
-// `text`, the position after that character; otherwise `end` itself.
-size_t EndOfUtf8Character(std::string_view text, size_t end) {
-  if (end == 0 || end >= text.size()) return end;
-  auto continuation = [&](size_t i) {
-    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-  };
-  if (!continuation(end)) return end;
-  size_t start = end;
-  while (start > 0 && end - start < 3 && continuation(start)) --start;
-  const unsigned char lead = static_cast<unsigned char>(text[start]);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                       : 0;
-  if (length == 0 || start + length <= end) return end;
-  for (size_t i = start + 1; i < start + length; ++i) {
-    if (!continuation(i)) return end;
-  }
-  return start + length;
-}
-
-}  // namespace
-
 std::string AuthorUnit(std::string_view name) {
   const size_t comma = FirstPosition(",", name);
   if (comma == 0) return Lower(name);
-  size_t end = std::min(name.size(), comma + 2);
-  // Exports are UTF-8: an initial such as 'Ö' is two bytes. A cut inside a
-  // valid multi-byte character would leave a broken byte sequence that
-  // network readers reject, so the character is kept whole.
-  end = EndOfUtf8Character(name, end);
-  return Lower(name.substr(0, end));
+  // Exports are UTF-8: an initial such as 'Ö' is two bytes, kept whole.
+  return Lower(name.substr(0, KeepWholeLength(name, comma + 2)));
 }
 
 std::string InstitutionName(std::string_view address) {
   const int64_t comma = static_cast<int64_t>(FirstPosition(",", address));
   std::string column = Upper(Substring(address, 1, comma - 1));
-  column.resize(kUnitWidth, ' ');  // as stored in the 80-character column
+  // As stored in the 80-character column.
+  column.resize(CutLength(column, kUnitWidth));
+  column.resize(kUnitWidth, ' ');
   column = Upper(Substring(column, 1, 1)) + Lower(Substring(column, 2));
   std::string t = TrimTrailing(column);
   t = JoinAt(std::move(t), ' ');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "store/console.h"
 
 namespace wosnet {
@@ -35,10 +36,16 @@ Choice ShowAlert(Console& console, const Failure& failure,
 
 std::string QuitText(const Failure& failure, const std::vector<ActiveOperation>& operations) {
   std::string text = "\r\n" + failure.Message();
-  if (failure.os_error != 0) text += " (DOS Error " + std::to_string(failure.os_error) + ")";
+  if (failure.os_error != 0) {
+    // The message, then the system's own words for its error number.
+    text += " (DOS Error " + std::to_string(failure.os_error) + ")\r\n";
+    if (!failure.name.empty()) text += failure.name + ": ";
+    text += platform::ErrorText(failure.os_error);
+  }
   for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
     text += "\r\nCalled from " + it->name + "(" + std::to_string(it->line) + ")  ";
   }
+  text += "\r\n";  // the last line ends too
   return text;
 }
 

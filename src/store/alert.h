@@ -15,8 +15,10 @@ class Console;
 enum class Choice { kQuit, kRetry, kDefault };
 
 // Thrown when the user chooses Quit. `error_text` holds what main writes to
-// the error stream: CR LF, the message (with " (DOS Error n)"), then one
-// CR LF + "Called from NAME(LINE)  " per active operation, innermost first.
+// the error stream: CR LF, the message (with " (DOS Error n)" and, on a line
+// of its own, the name, ": " and the system's words for that error, such as
+// "cs.dbf: No such file or directory"), then one CR LF + "Called from
+// NAME(LINE)  " per active operation, innermost first, and a closing CR LF.
 class QuitRun : public std::runtime_error {
  public:
   QuitRun(Failure failure, std::string error_text)

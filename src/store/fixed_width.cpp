@@ -19,8 +19,15 @@ namespace {
 
 constexpr size_t kChunkBytes = 4 << 20;
 
+// Bytes kept past a line's first W: enough to tell whether a cut at W
+// splits a UTF-8 character.
+constexpr size_t kCharacterTail = 3;
+
 // Builds one record from the lines of the text file: the line's first W
-// bytes, padded with spaces, each numeric slice turned into its number.
+// bytes, padded with spaces, each numeric slice turned into its number. A
+// UTF-8 character that runs over the end of a text column is left out whole:
+// the column ends where a cut of its slice would, and the bytes of that
+// character in the next column are blanked too.
 class LineImporter {
  public:
   LineImporter(Store& store, Table& table, const SdfLineShape* shape)
@@ -31,7 +38,8 @@ class LineImporter {
 
   void Add(const char* bytes, size_t n) {
     length_ += n;
-    if (line_.size() < width_) line_.append(bytes, std::min(n, width_ - line_.size()));
+    const size_t kept = width_ + kCharacterTail;
+    if (line_.size() < kept) line_.append(bytes, std::min(n, kept - line_.size()));
   }
   bool empty() const { return length_ == 0; }
 
@@ -43,21 +51,37 @@ class LineImporter {
   }
 
   // A whole line, when nothing was gathered for it.
-  void WholeLine(std::string_view line) { Record(line.substr(0, std::min(line.size(), width_))); }
+  void WholeLine(std::string_view line) {
+    Record(line.substr(0, std::min(line.size(), width_ + kCharacterTail)));
+  }
 
  private:
-  // Appends the record of a line cut to the record width.
-  // The record is made in place, at the end of the table.
+  // Appends the record of a line cut to the record width (the line may
+  // hold a few bytes more). The record is made in place, at the end of the
+  // table.
   void Record(std::string_view line) {
     char* record = table_.BeginAppend();
     record[0] = kLiveMark;
+    const auto& columns = table_.columns();
     if (shape_ != nullptr) {
-      (*shape_)(line, record + 1, width_);
+      (*shape_)(line.substr(0, std::min(line.size(), width_)), record + 1, width_);
     } else {
-      if (!line.empty()) std::memcpy(record + 1, line.data(), line.size());
+      const std::string_view kept = line.substr(0, std::min(line.size(), width_));
+      if (!kept.empty()) std::memcpy(record + 1, kept.data(), kept.size());
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].type != 'C') continue;
+        const size_t from = static_cast<size_t>(table_.column_offset(static_cast<int>(c))) - 1;
+        if (from >= kept.size()) continue;
+        const size_t width = static_cast<size_t>(columns[c].width);
+        const std::string_view slice = line.substr(from);
+        const size_t filled = std::min(slice.size(), width);
+        const size_t cut = CutLength(slice, width);
+        if (cut < filled) std::memset(record + 1 + from + cut, ' ', filled - cut);
+        const size_t tail = std::min(KeepWholeLength(line, from) - from, filled);
+        if (tail > 0) std::memset(record + 1 + from, ' ', tail);
+      }
     }
     std::string too_wide;
-    const auto& columns = table_.columns();
     for (size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].type != 'N') continue;
       char* at = record + table_.column_offset(static_cast<int>(c));
@@ -76,7 +100,7 @@ class LineImporter {
   Table& table_;
   const SdfLineShape* shape_;
   size_t width_ = 0;
-  std::string line_;   // the first W bytes of the line
+  std::string line_;   // the first W bytes of the line and a few more
   size_t length_ = 0;  // the line's whole length so far
 };
 

@@ -321,8 +321,8 @@ WholeRow::WholeRow(const Store& store) {
 
 void WholeRow::Put(int column, std::string_view text) {
   const size_t c = static_cast<size_t>(column);
-  if (!text.empty())
-    std::memcpy(&record_[offsets_[c]], text.data(), std::min(text.size(), widths_[c]));
+  const std::string_view kept = CutText(text, widths_[c]);
+  if (!kept.empty()) std::memcpy(&record_[offsets_[c]], kept.data(), kept.size());
 }
 
 void Store::Write(std::string_view column, std::string_view text) {

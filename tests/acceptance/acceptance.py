@@ -6,7 +6,9 @@ author, institution and country level and equations 1, 2 and 3 (the import
 once, then with the import skipped on its tables), and checks every output
 with independent readers: dbfread and GDAL's ogrinfo for the tables,
 networkx and igraph for the Pajek files, plus invariants that must hold on
-any input.
+any input. The outputs of an export that is UTF-8 are read as strict UTF-8
+too (the tag-line table data.dbf aside): no value may end in a character cut
+in two.
 
 Usage: acceptance.py WOSNET_BINARY DATA_DIR [export.txt ...]
 """
@@ -52,6 +54,9 @@ TABLES = {
 
 failures = []
 
+# Whether the export in hand is well-formed UTF-8.
+utf8_export = False
+
 
 def check(cond, what):
     if not cond:
@@ -71,6 +76,16 @@ def read_table(path, context):
                         raw=False, ignore_missing_memofile=False)
     records = list(table.records) + list(table.deleted)
     check(len(records) == count, f"{context}: record count of {path}")
+    # data.dbf holds the lines as the input normaliser cut them, anywhere,
+    # also inside a character; every later step joins the pieces again.
+    if utf8_export and os.path.basename(path) != "data.dbf":
+        try:
+            strict = dbfread.DBF(path, encoding="utf-8", char_decode_errors="strict",
+                                 ignore_missing_memofile=False)
+            check(len(list(strict.records)) + len(list(strict.deleted)) == count,
+                  f"{context}: UTF-8 record count of {path}")
+        except UnicodeDecodeError as error:
+            check(False, f"{context}: {path} is not UTF-8: {error}")
     return table, [r for r in table.records]
 
 
@@ -133,8 +148,13 @@ NETWORKX_MAX_EDGES = 200000
 
 
 def check_with_graph_readers(path, vertices, edges, context):
+    if utf8_export:
+        try:
+            open(path, "rb").read().decode("utf-8")
+        except UnicodeDecodeError as error:
+            check(False, f"{context}: {path} is not UTF-8: {error}")
     if len(edges) <= NETWORKX_MAX_EDGES:
-        g = networkx.read_pajek(path, encoding="latin-1")
+        g = networkx.read_pajek(path, encoding="utf-8" if utf8_export else "latin-1")
         check(g.number_of_nodes() == len(vertices), f"{context}: networkx vertices of {path}")
         check(g.number_of_edges() == len(edges), f"{context}: networkx edges of {path}")
         total = sum(float(d.get("weight", 1.0)) for _, _, d in g.edges(data=True))
@@ -227,6 +247,12 @@ def check_import(folder, export, context):
     for name in ("data", "au", "af", "em", "cs", "csau", "cr", "de", "id", "wc", "wc10"):
         check_schema(folder, name, context)
     batch = open(os.path.join(folder, "batch.txt"), "rb").read()
+    if utf8_export:
+        for text_file in ("batch.txt", "abstract.txt"):
+            try:
+                open(os.path.join(folder, text_file), "rb").read().decode("utf-8")
+            except UnicodeDecodeError as error:
+                check(False, f"{context}: {text_file} is not UTF-8: {error}")
     check(batch.startswith(b"\r\n") and batch.endswith(b"\x1a"), f"{context}: batch.txt framing")
     body = batch[2:-1]
     check(len(body.split(b"\r\n")) == n_docs if n_docs else body == b"",
@@ -252,8 +278,14 @@ def main():
     data_dir = sys.argv[2]
     exports = sys.argv[3:] or sorted(
         os.path.join(data_dir, f) for f in os.listdir(data_dir) if f.endswith(".txt"))
+    global utf8_export
     for export in exports:
         name = os.path.basename(export)
+        try:
+            open(export, "rb").read().decode("utf-8")
+            utf8_export = True
+        except UnicodeDecodeError:
+            utf8_export = False
         with tempfile.TemporaryDirectory(prefix="wosnet-accept-") as folder:
             shutil.copy(export, os.path.join(folder, "data.txt"))
             first = True

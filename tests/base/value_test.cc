@@ -129,6 +129,44 @@ TEST(ValueTest, TextOperations) {
   EXPECT_EQ(Spaces(-2), "");
 }
 
+// A cut to a width never ends inside a well-formed UTF-8 character: the
+// character is left out whole. Anything else is cut where it stands.
+TEST(ValueTest, CutsKeepUtf8CharactersWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t width;
+    size_t cut;   // CutLength
+    size_t kept;  // KeepWholeLength
+  };
+  const std::string a49(49, 'a');
+  const Case cases[] = {
+      {"ASCII", "abcdef", 3, 3, 3},
+      {"shorter than the width", "ab", 5, 2, 2},
+      {"two-byte character split", a49 + "\xC3\xA9x", 50, 49, 51},
+      {"cut right after a character", a49 + "\xC3\xA9x", 51, 51, 51},
+      {"cut right before a character", a49 + "\xC3\xA9x", 49, 49, 49},
+      {"three bytes, cut after one", "ab\xE6\x9D\x8Ez", 3, 2, 5},
+      {"three bytes, cut after two", "ab\xE6\x9D\x8Ez", 4, 2, 5},
+      {"four bytes, cut after three", "a\xF0\x9F\x98\x80", 4, 1, 5},
+      {"Latin-1 byte", a49 + "\xE9x", 50, 50, 50},
+      {"Latin-1 bytes that look like a lead", a49 + "\xC3(", 50, 50, 50},
+      {"character broken at the end of the text", a49 + "\xE6\x9D", 50, 50, 50},
+      {"continuation bytes without a lead", "ab\x80\x80\x80\x80\x80", 4, 4, 4},
+      {"overlong form", "a\xC0\xAF", 2, 2, 2},
+      {"encoded surrogate", "a\xED\xA0\x80", 2, 2, 2},
+      {"above U+10FFFF", "a\xF4\x90\x80\x80", 3, 3, 3},
+      {"empty", "", 4, 0, 0},
+      {"width 0", "\xC3\xA9", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CutLength(c.text, c.width), c.cut);
+    EXPECT_EQ(CutText(c.text, c.width), c.text.substr(0, c.cut));
+    EXPECT_EQ(KeepWholeLength(c.text, c.width), c.kept);
+  }
+}
+
 TEST(ValueTest, NumberDisplayWithWidthAndDecimals) {
   struct Case {
     double x;

@@ -145,6 +145,19 @@ TEST_F(ReferencePassTest, EdgeCases) {
             }));
 }
 
+// The reference text (90 characters) and its journal (40) are cut before a
+// UTF-8 character that the cut would split.
+TEST_F(ReferencePassTest, CutsLeaveOutASplitUtf8Character) {
+  const std::string journal = std::string(39, 'J') + "\xC3\xA9J";
+  const std::string text =
+      "M\xC3\xBCller A, 2010, " + journal + ", V1, P" + std::string(23, 'x') + "\xC3\xA9yz";
+  Lines({"PT J", "CR " + text});
+  ReferencePass(store_);
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{CrRecord("n1", text.substr(0, 89), "M\xC3\xBCller A", 2010,
+                                               std::string(39, 'J'), "")}));
+}
+
 // A year too wide for its column shows stars and raises the data width
 // alert (Default goes on); the rows around it are made as usual.
 TEST_F(ReferencePassTest, YearTooWideForItsColumn) {

@@ -290,6 +290,23 @@ TEST_F(ImportStepsTest, TextPassWorkedExample) {
   EXPECT_FALSE(store_.InUse());
 }
 
+// Name rows and columns cut to their width leave out a UTF-8 character that
+// would be split (a Latin-1 byte is cut where it stands).
+TEST_F(ImportStepsTest, CutsLeaveOutASplitUtf8Character) {
+  const std::string a79(79, 'a');
+  const std::string b48(48, 'b');
+  Run("PT J\r\nAU " + a79 + "\xC3\xA9\r\n   " + a79 + "\xE9x\r\nDT " + b48 +
+          "\xE6\x9D\x8E\r\nLA Englishes\xC3\xA9\r\nEF\r\n",
+      5);
+  std::vector<std::string> core = Records(File("core.dbf"));
+  ASSERT_EQ(core.size(), 1u);
+  EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"DT", b48}, {"LA", "Englishes"}}, "0"));
+  EXPECT_EQ(Records(File("au.dbf")),
+            (std::vector<std::string>{
+                Record(kNameListColumns, {{"NR", "n1"}, {"AU", a79}, {"AUNR", "1"}}),
+                Record(kNameListColumns, {{"NR", "n1"}, {"AU", a79 + "\xE9"}, {"AUNR", "2"}})}));
+}
+
 TEST_F(ImportStepsTest, TitleBreaksHealWithoutASpace) {
   struct Case {
     const char* name;
@@ -315,34 +332,61 @@ TEST_F(ImportStepsTest, TitleBreaksHealWithoutASpace) {
   }
 }
 
-TEST_F(ImportStepsTest, OtherJoinsKeepTheMarkerAndAddASpace) {
+// Every joined column heals a break of the normaliser as the title does, and
+// author keywords are joined over their continuation lines like the others.
+TEST_F(ImportStepsTest, EveryJoinedColumnHealsItsBreaks) {
   Run("PT J\r\nSC Sci|||\r\n   ence\r\nFX word |||\r\n   next\r\nSE Series\r\n   Two\r\n"
-      "CR Ref one\r\n   Ref two\r\nFU Fund\r\nEF\r\n",
+      "CR Ref one\r\n   Ref two\r\nFU Fund\r\nDE Reflection|||\r\n    coefficient; Vectors\r\n"
+      "   Optimization\r\nAB indu|||\r\n   strial\r\nWC a|||\r\n   b\r\nID c|||\r\n   d\r\n"
+      "SO e|||\r\n   f\r\nEF\r\n",
       5);
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 1u);
   EXPECT_EQ(core[0], Record(kCoreColumns,
                             {{"NR", "n1"},
-                             {"SC", "Sci||| ence"},
-                             {"FX", "word ||| next"},
+                             {"SC", "Science"},
+                             {"FX", "word next"},
                              {"SE", "Series Two"},
-                             {"FU", "Fund"}},
+                             {"FU", "Fund"},
+                             {"DE", "Reflection coefficient; Vectors Optimization"},
+                             {"AB", "1"},
+                             {"WC", "ab"},
+                             {"ID", "cd"},
+                             {"SO", "ef"}},
                             "0"));
+  EXPECT_EQ(ReadFile(File("core.dbt")).substr(512), "indu" + Pad("strial", 210) + "\x1A\x1A");
 }
 
-// The abstract is stored whole, with the spaces of the last line's column,
-// and the memo file holds one copy of it.
+// Author keywords wrapped over continuation lines reach core.dbf whole, up
+// to the column's 254 characters; a single line stays as the document pass
+// captured it.
+TEST_F(ImportStepsTest, AuthorKeywordsJoinTheirContinuationLines) {
+  std::string many;  // 40 keywords of 8 characters: 398 characters in all
+  for (int i = 0; i < 40; ++i) many += (i > 0 ? "; key" : "key") + std::to_string(100 + i);
+  // Lines of 90 characters, short enough for the normaliser to leave whole,
+  // joined with one space.
+  std::string lines = "DE " + many.substr(0, 90);
+  std::string joined = many.substr(0, 90);
+  for (size_t at = 90; at < many.size(); at += 90) {
+    lines += "\r\n   " + many.substr(at, 90);
+    joined += " " + many.substr(at, 90);
+  }
+  Run("PT J\r\n" + lines + "\r\nER\r\nPT J\r\nDE one; two\r\nER\r\nEF\r\n", 5);
+  std::vector<std::string> core = Records(File("core.dbf"));
+  ASSERT_EQ(core.size(), 2u);
+  EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"DE", joined.substr(0, 254)}}, "0"));
+  EXPECT_EQ(core[1], Record(kCoreColumns, {{"NR", "n2"}, {"DE", "one; two"}}, "0"));
+}
+
+// The abstract is stored whole, its breaks healed, with the spaces of the
+// last line's column, and the memo file holds one copy of it.
 TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
   std::string abstract;
   for (int i = 0; i < 700; ++i) abstract.push_back(static_cast<char>('a' + i % 26));
   Run("PT J\r\nAB " + abstract + "\r\n   Second line.\r\nPT J\r\nAB Short.\r\nEF\r\n", 5);
 
-  // The AB line runs from byte 7 to 711: chunk 1 holds the PT line's LF,
-  // chunks 2 to 7 lie inside the line and each ends a piece.
-  std::string expected = abstract.substr(0, 191) + "|||";
-  for (size_t at = 191; at < 691; at += 100) expected += " " + abstract.substr(at, 100) + "|||";
-  expected += " " + abstract.substr(691) + " " + Pad("Second line.", 210);
-
+  // The AB line is broken six times by the normaliser; every break heals.
+  const std::string expected = abstract + " " + Pad("Second line.", 210);
   std::string memo = ReadFile(File("core.dbt"));
   std::string first_memo = expected + "\x1A\x1A";
   size_t second_block = 1 + (expected.size()) / 512 + 1;
@@ -355,6 +399,20 @@ TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
   EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"AB", "1"}}, "0"));
   EXPECT_EQ(core[1],
             Record(kCoreColumns, {{"NR", "n2"}, {"AB", std::to_string(second_block)}}, "0"));
+}
+
+// A document with two AB groups (a damaged export) keeps the second, and the
+// memo file holds only the blocks its records point to.
+TEST_F(ImportStepsTest, SecondAbstractGroupReplacesTheFirstInTheMemoFile) {
+  Run("PT J\r\nAB First.\r\nTI T\r\nAB Second.\r\n   More.\r\nPT J\r\nAB Third.\r\nEF\r\n", 5);
+  std::string memo = ReadFile(File("core.dbt"));
+  ASSERT_EQ(memo.size(), 2 * 512 + 210 + 2);
+  EXPECT_EQ(memo.substr(512, 220), "Second. " + Pad("More.", 210) + "\x1A\x1A");
+  EXPECT_EQ(memo.substr(1024), Pad("Third.", 210) + "\x1A\x1A");
+  std::vector<std::string> core = Records(File("core.dbf"));
+  ASSERT_EQ(core.size(), 2u);
+  EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"TI", "T"}, {"AB", "1"}}, "0"));
+  EXPECT_EQ(core[1], Record(kCoreColumns, {{"NR", "n2"}, {"AB", "2"}}, "0"));
 }
 
 }  // namespace

@@ -348,6 +348,9 @@ TEST(InstitutionNameTest, RecasesTheFirstElementWithoutBlanksAndAmpersands) {
       {"A  B, City, Country", "AB"},
       {"No comma at all", ""},
       {", Dept, City, Country", ""},
+      // Cut to the unit's 80 characters, a split UTF-8 character left out.
+      {std::string(79, 'A') + "\xC3\xA9X, City, Country", "A" + std::string(78, 'a')},
+      {std::string(79, 'A') + "\xE9X, City, Country", "A" + std::string(78, 'a') + "\xE9"},
   };
   for (const Case& c : cases) EXPECT_EQ(InstitutionName(c.address), c.institution) << c.address;
 }
@@ -401,6 +404,22 @@ TEST(AuthorUnitTest, KeepsUtf8InitialsWhole) {
     padded.resize(80, ' ');
     EXPECT_EQ(AuthorUnit(padded), c.unit);
   }
+}
+
+// A unit cut to the vertex word's 50 characters leaves out a UTF-8
+// character the cut would split, and the pair counting cuts it the same way,
+// so that each unit finds its vertex; a Latin-1 byte is cut where it stands.
+TEST_F(NetworkTest, WordCutLeavesOutASplitUtf8Character) {
+  const std::string b49(49, 'B');
+  const std::string c49(49, 'C');
+  work_.MakeCountries({{b49 + "\xC3\xA9", "USA"},
+                       {b49 + "\xC3\xA8", "USA"},
+                       {c49 + "\xE9x", "USA", c49 + "\xE9x"}});
+  work_.Build('C', "3");
+  EXPECT_EQ(
+      work_.File("mtrx.net"),
+      NetFile({"*Vertices   4", "1 \"" + b49 + "\"", "2 \"" + b49 + "\"", "3 \"" + c49 + "\xE9\"",
+               "4 \"USA\"", "*Edges", "1   4   2", "3   3   1", "3   4   2"}));
 }
 
 // Beyond 99,999 vertices the labels and pair keys get room for every digit,

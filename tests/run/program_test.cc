@@ -81,7 +81,11 @@ TEST(ProgramTest, QuitAtTheAlertEndsWithStatusOne) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1001  Open error: cs.dbf (DOS Error 2)", 0), 0u)
       << outcome.err;
+  EXPECT_NE(outcome.err.find("\r\ncs.dbf: No such file or directory\r\nCalled from "),
+            std::string::npos)
+      << outcome.err;
   EXPECT_NE(outcome.err.find("\r\nCalled from MAIN("), std::string::npos);
+  EXPECT_TRUE(outcome.err.ends_with(")  \r\n")) << outcome.err;
   EXPECT_NE(outcome.out.find("[Q]uit  [R]etry  [D]efault Quit"), std::string::npos) << outcome.out;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp.mem"));
 }

@@ -82,20 +82,21 @@ TEST(AlertTest, QuitCarriesErrorTextInnermostFirst) {
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.error_text(),
               "\r\nError DBFNTX/1001  Open error: cs.dbf (DOS Error 2)"
+              "\r\ncs.dbf: No such file or directory"
               "\r\nCalled from USE(130)  "
               "\r\nCalled from NETWORK(7)  "
-              "\r\nCalled from MAIN(42)  ");
+              "\r\nCalled from MAIN(42)  \r\n");
     EXPECT_EQ(quit.failure().subcode, 1001);
     EXPECT_STREQ(quit.what(), "Error DBFNTX/1001  Open error: cs.dbf");
   }
 
-  // Without an OS error and with no active operation: the message alone.
+  // Without an OS error and with no active operation: the message line alone.
   Failure width{"DBFNTX", 1021, "Data width error", "WEIGHT", 0, false, true};
   try {
     ShowAlert(console, width, {});
     FAIL() << "the first choice is Quit";
   } catch (const QuitRun& quit) {
-    EXPECT_EQ(quit.error_text(), "\r\nError DBFNTX/1021  Data width error: WEIGHT");
+    EXPECT_EQ(quit.error_text(), "\r\nError DBFNTX/1021  Data width error: WEIGHT\r\n");
   }
 }
 

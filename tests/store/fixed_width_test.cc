@@ -128,6 +128,22 @@ TEST_F(FixedWidthTest, ImportCutsLinesIntoColumnsAndConvertsNumbers) {
                                                  Pad("short", 60) + "     0"}));
 }
 
+// A text column ends where a cut of its slice would: a UTF-8 character that
+// runs past the column's end is left out whole (single bytes stay as before).
+TEST_F(FixedWidthTest, ImportLeavesOutACharacterThatRunsPastItsColumn) {
+  store_.CreateTable("words",
+                     {{"word", 'C', 50, 0}, {"varname", 'C', 10, 0}, {"varnr", 'N', 6, 0}});
+  const std::string a49(49, 'a');
+  WriteFile(Path("words.txt"), a49 + "\xC3\xA9" + std::string(29, ' ') + "\r\n" + a49 + "\xE9" +
+                                   std::string(30, ' ') + "\r\n" + a49 + "\xC3\xA9\r\n" +
+                                   std::string(59, 'b') + "\xC3\xA9\r\n");
+  store_.ImportSdf("words");
+  EXPECT_EQ(Records(), (std::vector<std::string>{a49 + std::string(11, ' ') + "     0",
+                                                 a49 + "\xE9" + std::string(10, ' ') + "     0",
+                                                 a49 + std::string(11, ' ') + "     0",
+                                                 std::string(59, 'b') + " " + "     0"}));
+}
+
 // The file is read in blocks of 4 MiB: 838861 lines of 5 bytes put a CR as
 // the last byte of the first block and its LF first in the second.
 TEST_F(FixedWidthTest, LargeImportAcrossReadBlocks) {

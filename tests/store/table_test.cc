@@ -412,7 +412,7 @@ TEST_F(TableTest, OpenFailureThenAreaNotInUse) {
     FAIL() << "no alert";
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.error_text(),
-              "\r\nError DBCMD/2001  Workarea not in use: SKIP\r\nCalled from NETWORK(12)  ");
+              "\r\nError DBCMD/2001  Workarea not in use: SKIP\r\nCalled from NETWORK(12)  \r\n");
   }
   ASSERT_EQ(console_.alerts.size(), 2u);
   EXPECT_EQ(console_.alerts[1][0], "Error DBCMD/2001  Workarea not in use: SKIP");
