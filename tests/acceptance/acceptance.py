@@ -18,9 +18,21 @@ import subprocess
 import sys
 import tempfile
 
-import dbfread  # python3-dbfread
-import igraph  # python3-igraph
-import networkx  # python3-networkx
+# The independent readers, with the Debian packages that hold them. A missing
+# one is named and fails the test: a check that did not run never passes.
+READERS = {"dbfread": "python3-dbfread", "igraph": "python3-igraph",
+           "networkx": "python3-networkx"}
+missing = []
+for module in READERS:
+    try:
+        globals()[module] = __import__(module)
+    except ImportError:
+        missing.append(module)
+if missing:
+    print(f"acceptance: {sys.executable} lacks the reader(s) {', '.join(missing)}; install "
+          f"them (Debian/Ubuntu: apt-get install {' '.join(READERS[m] for m in missing)})",
+          flush=True)
+    sys.exit(1)
 
 TABLES = {
     "data": [("DATA", "C", 210), ("FIELDN", "C", 3)],
@@ -51,6 +63,7 @@ TABLES = {
 }
 
 failures = []
+ogrinfo_missing_said = []
 
 
 def check(cond, what):
@@ -76,6 +89,10 @@ def read_table(path, context):
 
 def check_with_ogrinfo(path, expected_count, context):
     if shutil.which("ogrinfo") is None:
+        if not ogrinfo_missing_said:
+            print("acceptance: ogrinfo not found, tables are read by dbfread alone "
+                  "(Debian/Ubuntu: apt-get install gdal-bin)", flush=True)
+            ogrinfo_missing_said.append(True)
         return
     out = subprocess.run(["ogrinfo", "-ro", "-al", "-so", path], capture_output=True,
                          text=True, errors="replace")
