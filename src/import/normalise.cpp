@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "import/export_reader.h"
 #include "store/byte_file.h"
 #include "store/platform.h"
 #include "store/store.h"
@@ -171,12 +172,14 @@ Choice FileFailure(Store& store, int subcode, const char* description, const cha
                              /*can_retry=*/true, /*can_default=*/true});
 }
 
-Outcome NormaliseOnce(Store& store) {
-  // 1. Open data.txt for reading; erase data2.txt and create it empty.
-  ByteFile input = ByteFile::OpenForReading(store.PathOf("data.txt"));
-  if (!input.is_open()) {
+Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& counts) {
+  // 1. Open data.txt (or the first export named) for reading; erase
+  // data2.txt and create it empty.
+  ExportReader input(store.PathOf("data.txt"), exports, counts);
+  const bool opened = input.Open();
+  if (!opened) {
     // Default reads the input as empty.
-    if (FileFailure(store, 1001, "Open error", "data.txt", platform::LastError()) ==
+    if (FileFailure(store, 1001, "Open error", input.failed_name().c_str(), input.error()) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -215,11 +218,11 @@ Outcome NormaliseOnce(Store& store) {
     out.reserve(kBlockSize + 4 * kChunkSize);
     return Outcome::kDone;
   };
-  while (input.is_open()) {
+  while (opened) {
     size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
-      if (input.error() != 0 &&
-          FileFailure(store, 1001, "Open error", "data.txt", input.error()) == Choice::kRetry) {
+      if (input.error() != 0 && FileFailure(store, 1001, "Open error", input.failed_name().c_str(),
+                                            input.error()) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       break;  // the end of data.txt (or, after Default, what could be read)
@@ -230,8 +233,7 @@ Outcome NormaliseOnce(Store& store) {
   normaliser.Finish();
   if (flush() == Outcome::kRetry) return Outcome::kRetry;
 
-  // 3. Close both files.
-  input.Close();
+  // 3. Close both files (the input closes with its reader).
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
     if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
@@ -243,10 +245,15 @@ Outcome NormaliseOnce(Store& store) {
 
 }  // namespace
 
-void NormaliseInput(Store& store) {
+void NormaliseInput(Store& store, const ImportInput& exports, ImportCounts& counts) {
   OperationScope scope(store, "NORMALISE", __LINE__);
-  while (NormaliseOnce(store) == Outcome::kRetry) {
+  while (NormaliseOnce(store, exports, counts) == Outcome::kRetry) {
   }
+}
+
+void NormaliseInput(Store& store) {
+  ImportCounts counts;
+  NormaliseInput(store, ImportInput{}, counts);
 }
 
 }  // namespace wosnet

@@ -236,7 +236,12 @@ def check_network(folder, level, eq, context):
 
 def check_import(folder, export, context):
     data = open(export, "rb").read()
-    n_docs = len(re.findall(rb"(?:^|\n)PT ", data.replace(b"\r\n", b"\n")))
+    first_field = data.lstrip(b"\xef\xbb\xbf").split(b"\t", 1)[0].strip(b'"')
+    if first_field in (b"PT", b"Publication Type"):
+        # A tab-delimited export: one document per row below the header.
+        n_docs = sum(1 for line in data.split(b"\n")[1:] if line.strip())
+    else:
+        n_docs = len(re.findall(rb"(?:^|\n)PT ", data.replace(b"\r\n", b"\n")))
     core = check_schema(folder, "core", context)
     check(len(core) == n_docs, f"{context}: {len(core)} core records for {n_docs} documents")
     check([r["NR"] for r in core] == [f"n{i}" for i in range(1, len(core) + 1)],
