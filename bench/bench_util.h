@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform.h"
 #include "store/console.h"
-#include "store/platform.h"
 
 namespace wosnet::bench {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/byte_file.h"
+#include "base/value.h"
 #include "store/alert.h"
-#include "store/byte_file.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {
@@ -56,8 +56,8 @@ void CopyCapture(Store& store) {
   store.EraseFile("abstract.txt");
   ByteFile target = ByteFile::Create(store.PathOf("abstract.txt"));
   if (!target.is_open()) {
-    store.Alert(Failure{"BASE", 1004, "Create error", "abstract.txt", target.error(),
-                        /*can_retry=*/false, /*can_default=*/true});
+    store.Alert(
+        Failure::Create("BASE", 1004, "abstract.txt", target.error(), Answers::kQuitDefault));
     return;
   }
   std::string buffer(kCopyBlocks * kBlockSize, ' ');
@@ -83,8 +83,7 @@ void CopyCapture(Store& store) {
   }
   source.Close();
   if (!target.Close()) {
-    store.Alert(Failure{"BASE", 1011, "Write error", "abstract.txt", target.error(),
-                        /*can_retry=*/false, /*can_default=*/true});
+    store.Alert(Failure::Write("BASE", 1011, "abstract.txt", target.error()));
   }
 }
 

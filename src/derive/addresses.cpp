@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/step_timer.h"
+#include "base/value.h"
 #include "derive/author_links.h"
 #include "derive/tag_line_walk.h"
-#include "store/step_timer.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace wosnet {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/value.h"
 #include "derive/batch.h"
-#include "store/value.h"
 
 namespace wosnet {
 

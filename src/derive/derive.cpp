@@ -2,12 +2,12 @@
 // through the files each one writes.
 #include "derive/derive.h"
 
+#include "base/step_timer.h"
 #include "derive/abstracts.h"
 #include "derive/addresses.h"
 #include "derive/category_profile.h"
 #include "derive/lists.h"
 #include "derive/references.h"
-#include "store/step_timer.h"
 
 namespace wosnet {
 

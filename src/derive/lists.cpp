@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace wosnet {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "derive/tag_line_walk.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/value.h"
 #include "store/store.h"
-#include "store/value.h"
 
 namespace wosnet {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/value.h"
 #include "store/progress.h"
 #include "store/store.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {
@@ -102,8 +102,7 @@ void DocumentPass(Store& store) {
     std::string number = DocumentNumber(counter);
     if (number.size() > kNrWidth && !nr_too_wide_shown) {
       nr_too_wide_shown = true;
-      store.Alert(Failure{"DBFNTX", 1021, "Data width error", "NR", 0,
-                          /*can_retry=*/false, /*can_default=*/true});
+      store.Alert(Failure::DataWidth("NR"));
     }
     store.Select(2);
     store.AppendBlank();

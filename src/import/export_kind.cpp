@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/byte_file.h"
+#include "base/platform.h"
 #include "import/tab_delimited.h"
-#include "store/byte_file.h"
-#include "store/platform.h"
 
 namespace wosnet {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/platform.h"
+#include "base/platform.h"
 
 namespace wosnet {
 namespace {

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/byte_file.h"
 #include "import/export_kind.h"
 #include "import/tab_delimited.h"
-#include "store/byte_file.h"
 
 namespace wosnet {
 

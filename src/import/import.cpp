@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/step_timer.h"
 #include "import/documents.h"
 #include "import/generate.h"
 #include "import/normalise.h"
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
-#include "store/step_timer.h"
 #include "store/store.h"
 
 namespace wosnet {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_file.h"
+#include "base/platform.h"
 #include "import/export_reader.h"
-#include "store/byte_file.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -164,14 +164,6 @@ namespace {
 
 enum class Outcome { kDone, kRetry };
 
-// Shows the alert for a failure on one of the two files; Retry starts the
-// normalising again, Default goes on without the failed operation.
-Choice FileFailure(Store& store, int subcode, const char* description, const char* name,
-                   int os_error) {
-  return store.Alert(Failure{"SDF", subcode, description, name, os_error,
-                             /*can_retry=*/true, /*can_default=*/true});
-}
-
 Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& counts) {
   // 1. Open data.txt (or the first export named) for reading; erase
   // data2.txt and create it empty.
@@ -179,7 +171,7 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
   const bool opened = input.Open();
   if (!opened) {
     // Default reads the input as empty.
-    if (FileFailure(store, 1001, "Open error", input.failed_name().c_str(), input.error()) ==
+    if (store.Alert(Failure::Open("SDF", 1001, input.failed_name(), input.error())) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -188,7 +180,7 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
   platform::Erase(output_path);
   ByteFile output = ByteFile::Create(output_path);
   if (!output.is_open()) {
-    if (FileFailure(store, 1004, "Create error", "data2.txt", platform::LastError()) ==
+    if (store.Alert(Failure::Create("SDF", 1004, "data2.txt", platform::LastError())) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -209,7 +201,8 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
     const size_t size = out.size();
     if (output.WriteTaking(out) != size) {
       int error = output.error();
-      if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
+      if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error,
+                                     Answers::kQuitRetryDefault)) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       writing = false;  // Default: data2.txt keeps what was written
@@ -221,8 +214,8 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
   while (opened) {
     size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
-      if (input.error() != 0 && FileFailure(store, 1001, "Open error", input.failed_name().c_str(),
-                                            input.error()) == Choice::kRetry) {
+      if (input.error() != 0 && store.Alert(Failure::Open("SDF", 1001, input.failed_name(),
+                                                          input.error())) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       break;  // the end of data.txt (or, after Default, what could be read)
@@ -236,7 +229,8 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
   // 3. Close both files (the input closes with its reader).
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
-    if (FileFailure(store, 1011, "Write error", "data2.txt", error) == Choice::kRetry) {
+    if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error, Answers::kQuitRetryDefault)) ==
+        Choice::kRetry) {
       return Outcome::kRetry;
     }
   }

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/value.h"
 #include "store/progress.h"
 #include "store/store.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -2,11 +2,11 @@
 // (cs1.dbf, words.dbf, edgelist.dbf, then the network files).
 #include "network/network.h"
 
+#include "base/step_timer.h"
 #include "network/network_files.h"
 #include "network/pairs.h"
 #include "network/units.h"
 #include "network/vocabulary.h"
-#include "store/step_timer.h"
 
 namespace wosnet {
 

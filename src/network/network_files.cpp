@@ -8,8 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/table.h"
-#include "store/value.h"
+#include "base/value.h"
 
 namespace wosnet {
 namespace {
@@ -42,8 +41,7 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   const char* const column = count == Count::kWhole ? "val" : "fval";
   const int value = store.FieldIndex(column);
   const std::vector<ColumnSpec>& columns = store.Columns();
-  const Table* table = store.current_table();
-  const bool from_rows = table != nullptr && table->write_failed_path().empty() &&
+  const bool from_rows = store.InUse() && !store.WriteFailed() &&
                          static_cast<int64_t>(written.rows.size()) == store.RecCount();
   // Each vertex's label as its column keeps it, without the leading letter.
   std::vector<std::string> row_texts;

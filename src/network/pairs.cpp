@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/step_timer.h"
+#include "base/value.h"
 #include "store/progress.h"
-#include "store/step_timer.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {

@@ -11,11 +11,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/byte_file.h"
+#include "base/value.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network.h"
-#include "store/byte_file.h"
-#include "store/value.h"
 
 namespace wosnet {
 namespace {
@@ -152,15 +152,10 @@ void SaveOptions(Store& store, const RunOptions& options) {
       file.Close();
       return;
     }
-    Failure failure;
-    failure.subsystem = "BASE";
-    failure.subcode = 2006;
-    failure.description = "Create error";
-    failure.name = kOptionsFile;
-    failure.os_error = file.error() != 0 ? file.error() : platform::LastError();
-    failure.can_retry = true;
-    failure.can_default = true;
-    if (store.Alert(failure) == Choice::kDefault) return;
+    const int os_error = file.error() != 0 ? file.error() : platform::LastError();
+    if (store.Alert(Failure::Create("BASE", 2006, kOptionsFile, os_error)) == Choice::kDefault) {
+      return;
+    }
   }
 }
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/platform.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/summary.h"
 #include "run/terminal.h"
 #include "run/text_console.h"
 #include "store/alert.h"
-#include "store/platform.h"
 #include "store/store.h"
 
 int main(int argc, char** argv) {

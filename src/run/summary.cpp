@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/byte_file.h"
+#include "base/byte_file.h"
 
 namespace wosnet {
 namespace {

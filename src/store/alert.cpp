@@ -10,12 +10,6 @@
 
 namespace wosnet {
 
-std::string Failure::Message() const {
-  std::string message = "Error " + subsystem + "/" + std::to_string(subcode) + "  " + description;
-  if (!name.empty()) message += ": " + name;
-  return message;
-}
-
 Choice ShowAlert(Console& console, const Failure& failure,
                  const std::vector<ActiveOperation>& operations) {
   const std::string message = failure.Message();

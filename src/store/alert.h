@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+
 namespace wosnet {
 
 class Console;
 
 enum class Choice { kQuit, kRetry, kDefault };
-
-struct Failure {
-  std::string subsystem;    // "DBFNTX", "DBCMD", "SDF", "TERM", "BASE"
-  int subcode = 0;          // 1001, 1004, ...
-  std::string description;  // "Open error", "Create error", ...
-  std::string name;         // file, operation, column or variable name
-  int os_error = 0;         // the platform's error number, 0 when none
-  bool can_retry = false;
-  bool can_default = false;
-
-  // "Error DBFNTX/1001  Open error: cs.dbf"
-  std::string Message() const;
-};
 
 // Thrown when the user chooses Quit. `error_text` holds what main writes to
 // the error stream: CR LF, the message (with " (DOS Error n)"), then one

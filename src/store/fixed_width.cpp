@@ -7,11 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "store/platform.h"
+#include "base/platform.h"
+#include "base/value.h"
+#include "dbf/table.h"
 #include "store/progress.h"
 #include "store/store.h"
-#include "store/table.h"
-#include "store/value.h"
 
 namespace wosnet {
 
@@ -30,18 +30,6 @@ class HandleCloser {
  private:
   platform::Handle handle_;
 };
-
-Failure TransferFailure(int subcode, const std::string& file, int os_error) {
-  Failure failure;
-  failure.subsystem = "SDF";
-  failure.subcode = subcode;
-  failure.description = subcode == 1004 ? "Create error" : "Open error";
-  failure.name = file;
-  failure.os_error = os_error;
-  failure.can_retry = true;
-  failure.can_default = true;
-  return failure;
-}
 
 // Builds one record from the lines of the text file: the line's first W
 // bytes, padded with spaces, each numeric slice turned into its number.
@@ -92,7 +80,7 @@ class LineImporter {
       if (!fits && too_wide.empty()) too_wide = columns[c].name;
     }
     table_.EndAppend();
-    if (!too_wide.empty()) store_.Alert(DataWidthFailure(too_wide));
+    if (!too_wide.empty()) store_.Alert(Failure::DataWidth(too_wide));
   }
 
  private:
@@ -115,11 +103,11 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
     fields.push_back(field);
   }
   const std::string file = WithDefaultExtension(name, ".txt");
-  platform::Handle handle;
-  while ((handle = platform::Create(store.PathOf(file))) == platform::kNoHandle) {
-    if (store.Alert(TransferFailure(1004, file, platform::LastError())) == Choice::kDefault) {
-      return;
-    }
+  platform::Handle handle = platform::kNoHandle;
+  if (!store.Retrying(
+          [&] { return (handle = platform::Create(store.PathOf(file))) != platform::kNoHandle; },
+          [&] { return Failure::Create("SDF", 1004, file, platform::LastError()); })) {
+    return;
   }
   HandleCloser closer(handle);
   std::string buffer;
@@ -146,7 +134,7 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
       }
       bool fits = true;
       buffer += NumberDisplay(TextToNumber(raw), column_spec.width, column_spec.decimals, &fits);
-      if (!fits) store.Alert(DataWidthFailure(column_spec.name));
+      if (!fits) store.Alert(Failure::DataWidth(column_spec.name));
     }
     buffer += "\r\n";
     any_line = true;
@@ -156,21 +144,18 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
   flush();
   if (write_failed) {
     // The lines that failed are gone: Quit, or Default to go on without them.
-    Failure failure = TransferFailure(1011, file, write_error);
-    failure.description = "Write error";
-    failure.can_retry = false;
-    store.Alert(failure);
+    store.Alert(Failure::Write("SDF", 1011, file, write_error));
   }
 }
 
 void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineShape* shape,
                SdfProgress shown_at) {
   const std::string file = WithDefaultExtension(name, ".txt");
-  platform::Handle handle;
-  while ((handle = platform::OpenRead(store.PathOf(file))) == platform::kNoHandle) {
-    if (store.Alert(TransferFailure(1001, file, platform::LastError())) == Choice::kDefault) {
-      return;
-    }
+  platform::Handle handle = platform::kNoHandle;
+  if (!store.Retrying(
+          [&] { return (handle = platform::OpenRead(store.PathOf(file))) != platform::kNoHandle; },
+          [&] { return Failure::Open("SDF", 1001, file, platform::LastError()); })) {
+    return;
   }
   HandleCloser closer(handle);
   uint64_t size = static_cast<uint64_t>(std::max<int64_t>(platform::Size(handle), 0));

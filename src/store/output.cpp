@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "base/byte_file.h"
 #include "store/alert.h"
-#include "store/byte_file.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -112,20 +112,11 @@ void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view na
   if (name.empty()) return;
   std::string file_name(name);
   if (!HasExtension(file_name)) file_name.append(extension);
-  while (true) {
-    ByteFile created = ByteFile::Create(store_.PathOf(file_name));
-    if (created.is_open()) {
-      file = std::make_unique<CaptureFile>(file_name, std::move(created), end_mark);
-      return;
-    }
-    Failure failure{"TERM",
-                    subcode,
-                    "Create error",
-                    file_name,
-                    created.error(),
-                    /*can_retry=*/true,
-                    /*can_default=*/true};
-    if (store_.Alert(failure) != Choice::kRetry) return;
+  ByteFile created;
+  if (store_.Retrying(
+          [&] { return (created = ByteFile::Create(store_.PathOf(file_name))).is_open(); },
+          [&] { return Failure::Create("TERM", subcode, file_name, created.error()); })) {
+    file = std::make_unique<CaptureFile>(file_name, std::move(created), end_mark);
   }
 }
 
@@ -137,14 +128,7 @@ void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, int subcode) {
   std::unique_ptr<CaptureFile> closing = std::move(file);
   const int error = closing->Close();
   if (error == 0) return;
-  Failure failure{"TERM",
-                  subcode,
-                  "Write error",
-                  closing->name(),
-                  error,
-                  /*can_retry=*/false,
-                  /*can_default=*/true};
-  store_.Alert(failure);
+  store_.Alert(Failure::Write("TERM", subcode, closing->name(), error));
 }
 
 void Output::OpenAlternate(std::string_view name, EndMark end_mark) {

@@ -23,8 +23,7 @@ void ProgressMeter::Check(int64_t done) {
   const auto now = std::chrono::steady_clock::now();
   if (now < next_ || total_ <= 0) return;
   next_ = now + kInterval;
-  const int percent =
-      static_cast<int>(std::clamp<int64_t>(done, 0, total_) * 100 / total_);
+  const int percent = static_cast<int>(std::clamp<int64_t>(done, 0, total_) * 100 / total_);
   if (percent == shown_) return;
   shown_ = percent;
   std::string text = std::to_string(percent) + "%";

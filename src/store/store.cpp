@@ -8,9 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/platform.h"
+#include "dbf/table.h"
 #include "store/fixed_width.h"
-#include "store/platform.h"
-#include "store/table.h"
 
 namespace wosnet {
 
@@ -24,19 +24,6 @@ const std::vector<ColumnSpec>& StructureColumns() {
       {"FIELD_DEC", 'N', 3, 0},
   };
   return columns;
-}
-
-Failure FileFailure(int subcode, std::string description, std::string file, int os_error,
-                    bool can_default, bool can_retry = true) {
-  Failure failure;
-  failure.subsystem = "DBFNTX";
-  failure.subcode = subcode;
-  failure.description = std::move(description);
-  failure.name = std::move(file);
-  failure.os_error = os_error;
-  failure.can_retry = can_retry;
-  failure.can_default = can_default;
-  return failure;
 }
 
 // A column as a table header stores it: upper-case name cut to 10, upper-case
@@ -98,15 +85,15 @@ bool Store::InUse() const { return areas_[current_] != nullptr; }
 
 Table* Store::current_table() const { return areas_[current_].get(); }
 
+bool Store::WriteFailed() const {
+  const Table* table = areas_[current_].get();
+  return table != nullptr && !table->write_failed_path().empty();
+}
+
 Table& Store::NeedAfterAlert(const char* operation) const {
   Store* self = const_cast<Store*>(this);
   while (areas_[current_] == nullptr) {
-    Failure failure;
-    failure.subsystem = "DBCMD";
-    failure.subcode = 2001;
-    failure.description = "Workarea not in use";
-    failure.name = operation;
-    self->Alert(failure);  // Quit is the only choice
+    self->Alert(Failure::WorkAreaNotInUse(operation));  // Quit is the only choice
   }
   return *areas_[current_];
 }
@@ -120,33 +107,31 @@ bool Store::FileExists(std::string_view name) const { return platform::Exists(Pa
 std::unique_ptr<Table> Store::OpenTable(std::string_view name) {
   const std::string file = WithDefaultExtension(name, ".dbf");
   const std::string path = PathOf(file);
-  for (;;) {
-    int os_error = 0;
-    std::string failed_path;
-    std::unique_ptr<Table> table = Table::Open(path, &os_error, &failed_path);
-    if (table != nullptr) return table;
-    const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
-    if (Alert(FileFailure(1001, "Open error", shown, os_error, true)) == Choice::kDefault) {
-      return nullptr;
-    }
-  }
+  std::unique_ptr<Table> table;
+  int os_error = 0;
+  std::string failed_path;
+  Retrying([&] { return (table = Table::Open(path, &os_error, &failed_path)) != nullptr; },
+           [&] {
+             const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
+             return Failure::Open("DBFNTX", 1001, shown, os_error);
+           });
+  return table;
 }
 
 bool Store::CreateFiles(std::string_view name, const std::vector<ColumnSpec>& columns) {
   const std::string file = WithDefaultExtension(name, ".dbf");
   int os_error = 0;
-  while (!CreateTableFile(PathOf(file), columns, &os_error)) {
-    if (Alert(FileFailure(1004, "Create error", file, os_error, true)) == Choice::kDefault) {
-      return false;
-    }
+  if (!Retrying([&] { return CreateTableFile(PathOf(file), columns, &os_error); },
+                [&] { return Failure::Create("DBFNTX", 1004, file, os_error); })) {
+    return false;
   }
   bool memo = false;
   for (const ColumnSpec& column : columns) memo = memo || column.type == 'M';
   if (memo) {
     const std::string memo_file = WithExtension(file, ".dbt");
-    while (!CreateMemoFile(PathOf(memo_file), &os_error)) {
-      Alert(FileFailure(1005, "Create error", memo_file, os_error, false));
-    }
+    Retrying(
+        [&] { return CreateMemoFile(PathOf(memo_file), &os_error); },
+        [&] { return Failure::Create("DBFNTX", 1005, memo_file, os_error, Answers::kQuitRetry); });
   }
   return true;
 }
@@ -172,8 +157,7 @@ void Store::CloseTable(std::unique_ptr<Table>& area) {
   const std::string file = std::filesystem::path(closing->write_failed_path()).filename().string();
   const int os_error = closing->write_error();
   closing.reset();
-  Alert(FileFailure(1011, "Write error", file, os_error, /*can_default=*/true,
-                    /*can_retry=*/false));
+  Alert(Failure::Write("DBFNTX", 1011, file, os_error));
 }
 
 void Store::CreateTable(std::string_view name, const std::vector<ColumnSpec>& columns) {
@@ -218,7 +202,7 @@ void Store::CreateFromStructure(std::string_view name, std::string_view structur
     column.width = std::max(length, 0);
     column.decimals = std::max(decimals, 0);
     if (std::toupper(static_cast<unsigned char>(column.type)) == 'C') {
-      column.width += 256 * column.decimals;
+      column.width = JoinCharacterWidth(column.width, column.decimals);
       column.decimals = 0;
     }
     columns.push_back(column);
@@ -239,9 +223,10 @@ void Store::CopyStructureAsStructureTable(std::string_view name) {
   for (const ColumnSpec& column : columns) {
     int length = column.width;
     int decimals = column.decimals;
-    if (column.type == 'C' && column.width > 255) {
-      length = column.width % 256;
-      decimals = column.width / 256;
+    if (column.type == 'C') {
+      const CharacterWidthBytes bytes = SplitCharacterWidth(column.width);
+      length = bytes.low;
+      decimals = bytes.high;
     }
     rows->AppendBlank();
     rows->WriteText(0, column.name);
@@ -329,7 +314,7 @@ void Store::WriteNumber(int column, double value) {
   const ColumnSpec& column_spec = table.columns()[column];
   if (column_spec.type != 'N')
     throw std::invalid_argument("number written to column " + column_spec.name);
-  if (!table.WriteNumber(column, value)) Alert(DataWidthFailure(column_spec.name));
+  if (!table.WriteNumber(column, value)) Alert(Failure::DataWidth(column_spec.name));
 }
 
 std::string Store::Read(std::string_view column) const { return Read(Column("FIELDGET", column)); }
@@ -404,11 +389,9 @@ void Store::BuildIndex(std::string_view name, std::string_view key_expression) {
   Table& table = Need("INDEX");
   const std::string file = WithDefaultExtension(name, ".ntx");
   int os_error = 0;
-  while (!table.BuildIndex(PathOf(file), key_expression, unique_indexing_, &os_error)) {
-    if (Alert(FileFailure(1006, "Create error", file, os_error, true)) == Choice::kDefault) {
-      return;
-    }
-  }
+  Retrying(
+      [&] { return table.BuildIndex(PathOf(file), key_expression, unique_indexing_, &os_error); },
+      [&] { return Failure::Create("DBFNTX", 1006, file, os_error); });
 }
 
 void Store::CloseIndexes() {
@@ -419,11 +402,8 @@ void Store::OpenIndex(std::string_view name) {
   Table& table = Need("SET INDEX");
   const std::string file = WithDefaultExtension(name, ".ntx");
   int os_error = 0;
-  while (!table.OpenIndex(PathOf(file), &os_error)) {
-    if (Alert(FileFailure(1003, "Open error", file, os_error, true)) == Choice::kDefault) {
-      return;
-    }
-  }
+  Retrying([&] { return table.OpenIndex(PathOf(file), &os_error); },
+           [&] { return Failure::Open("DBFNTX", 1003, file, os_error); });
 }
 
 bool Store::Seek(std::string_view key) { return Need("SEEK").Seek(key); }

@@ -12,22 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
+#include "dbf/column_spec.h"
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/fixed_width.h"
 #include "store/output.h"
-#include "store/value.h"
 
 namespace wosnet {
 
 class Table;  // store/table.h
-
-struct ColumnSpec {
-  std::string name;  // stored upper-cased, cut to 10 characters
-  char type = 'C';   // 'C', 'N' or 'M'
-  int width = 0;     // M: 10
-  int decimals = 0;
-};
 
 class Store {
  public:
@@ -45,6 +39,16 @@ class Store {
   // --- the alert and the active operations -------------------------------
   // Shows the alert; returns Retry or Default, throws QuitRun on Quit.
   Choice Alert(const Failure& failure);
+  // Runs `attempt` until it succeeds (returns true); after each failure
+  // shows the alert `failure()` describes: Retry runs it again, Default gives
+  // up (false), Quit ends the run.
+  template <typename Attempt, typename FailureOf>
+  bool Retrying(const Attempt& attempt, const FailureOf& failure) {
+    while (!attempt()) {
+      if (Alert(failure()) == Choice::kDefault) return false;
+    }
+    return true;
+  }
   void PushOperation(std::string name, int line);
   void PopOperation();
 
@@ -168,6 +172,10 @@ class Store {
   // the percentage of the file read shows at `progress_row`, `progress_col`.
   void ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
                  int progress_col);
+
+  // Whether a write to the current table's files has failed since the table
+  // was opened (the failure shows when it closes); false when none is open.
+  bool WriteFailed() const;
 
   // The table in the current area (nullptr when none); for the store's own
   // modules and for tests.

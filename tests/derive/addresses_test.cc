@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "derive/author_links.h"
 #include "import/documents.h"
 #include "import/generate.h"
@@ -17,7 +18,6 @@
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
 #include "store/store.h"
-#include "store/value.h"
 #include "test_util.h"
 
 namespace wosnet {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "store/store.h"
-#include "store/value.h"
 #include "test_util.h"
 
 namespace wosnet {

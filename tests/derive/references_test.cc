@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "import/documents.h"
 #include "import/generate.h"
 #include "import/normalise.h"
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
 #include "store/store.h"
-#include "store/value.h"
 #include "test_util.h"
 
 namespace wosnet {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/value.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network.h"
@@ -16,7 +17,6 @@
 #include "network/units.h"
 #include "network/vocabulary.h"
 #include "store/store.h"
-#include "store/value.h"
 #include "test_util.h"
 
 namespace wosnet {

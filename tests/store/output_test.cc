@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/byte_file.h"
+#include "base/byte_file.h"
 #include "store/store.h"
 #include "test_util.h"
 

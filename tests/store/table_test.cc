@@ -1,6 +1,6 @@
 // Tests of the table files: DBF and DBT bytes, work areas, record reads and
 // writes, memo writes, pack, moves, structure tables, copies and the alerts.
-#include "store/table.h"
+#include "dbf/table.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/store.h"
+#include "dbf/column_spec.h"
 
 namespace wosnet {
 
@@ -35,18 +35,9 @@ struct KeySpec {
 bool ParseKeyExpression(std::string_view expression, const std::vector<ColumnSpec>& columns,
                         const std::vector<int>& offsets, KeySpec* key_spec);
 
-// Index file layout (little-endian), written in one pass:
-//   0   8  creator tag "Tabstor" and 0x00
-//   8   2  layout version, 1
-//  10   1  key type, 'C' or 'N'
-//  11   1  unique flag, 0 or 1
-//  12   2  key width w
-//  14   2  key decimals
-//  16   4  number of entries
-//  20   2  length e of the key expression
-//  22   e  key expression, as given when the index was built
-//  22+e    the entries in key order, each the w key bytes and the 4-byte
-//          record number
+// The entries of an index kept in its file (dbf/index_file.h).
+struct IndexFileEntries;
+
 class Index {
  public:
   Index(std::string path, KeySpec key_spec, bool unique);
@@ -97,11 +88,12 @@ class Index {
   static constexpr size_t kMaxBlock = 1024;
   // Above this many records an index is built and kept in its file.
   static constexpr int64_t kInMemoryRecords = 1 << 17;
-  struct FileEntries;
 
   // The sort in runs and the merge into the index file; false (nothing
   // changed) when a file cannot be written.
   bool BuildInFile(int64_t count, const RecordSource& record_at);
+  // The index file's header bytes.
+  static std::string HeaderOf(const KeySpec& key_spec, bool unique, uint32_t entries);
   // Brings the entries of an index kept in its file back into memory; true
   // when `record` has an entry.
   bool LoadEntries(int64_t record);
@@ -130,7 +122,7 @@ class Index {
   std::vector<std::vector<uint32_t>> blocks_;
   mutable Position cached_;  // where the last navigation ended
   mutable uint32_t cached_record_ = 0;
-  std::unique_ptr<FileEntries> file_;  // set while the entries live in the file
+  std::unique_ptr<IndexFileEntries> file_;  // set while the entries live in the file
 };
 
 }  // namespace wosnet

@@ -2,14 +2,14 @@
 // sees them, writes land in the order queued (a later write of the same bytes
 // wins), and a failed write is reported by the next Settle, once.
 
-#include "store/write_behind.h"
+#include "base/write_behind.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "store/platform.h"
+#include "base/platform.h"
 #include "test_util.h"
 
 namespace wosnet {

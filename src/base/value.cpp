@@ -2,7 +2,7 @@
 // display from a double's exact decimal digits, and the text-to-number
 // conversion that every numeric column read goes through.
 
-#include "store/value.h"
+#include "base/value.h"
 
 #include <algorithm>
 #include <charconv>

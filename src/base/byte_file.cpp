@@ -2,7 +2,7 @@
 // platform layer at that position, writes through the write-behind queue; the
 // first failure is kept.
 
-#include "store/byte_file.h"
+#include "base/byte_file.h"
 
 #include <utility>
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "store/platform.h"
+#include "base/platform.h"
 
 namespace wosnet::platform {
 namespace {

@@ -1,12 +1,12 @@
 // Per-step wall-clock times, the peak memory so far (MB) and the processor
 // time of the calling thread on standard error when WOSNET_TIMING is set.
 
-#include "store/step_timer.h"
+#include "base/step_timer.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/platform.h"
+#include "base/platform.h"
 
 namespace wosnet {
 

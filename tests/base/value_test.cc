@@ -1,7 +1,7 @@
 // Tests of the value rules: prefix comparisons, the text operations, the
 // number display with its rounding and overflow, and text-to-number.
 
-#include "store/value.h"
+#include "base/value.h"
 
 #include <gtest/gtest.h>
 

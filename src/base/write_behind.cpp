@@ -3,7 +3,7 @@
 // kMaxQueuedBytes; a file that queues more waits for room. Emptied buffers are
 // kept for reuse, so that a steady stream of writes does not keep asking for
 // (and faulting in) fresh memory.
-#include "store/write_behind.h"
+#include "base/write_behind.h"
 
 #include <condition_variable>
 #include <deque>

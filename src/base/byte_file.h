@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/platform.h"
-#include "store/write_behind.h"
+#include "base/platform.h"
+#include "base/write_behind.h"
 
 namespace wosnet {
 

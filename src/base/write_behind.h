@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "store/platform.h"
+#include "base/platform.h"
 
 namespace wosnet {
 

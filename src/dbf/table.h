@@ -9,58 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "store/alert.h"
-#include "store/platform.h"
-#include "store/store.h"
-#include "store/write_behind.h"
+#include "base/platform.h"
+#include "base/write_behind.h"
+#include "dbf/column_spec.h"
+#include "dbf/format.h"
+#include "dbf/memo_file.h"
 
 namespace wosnet {
 
 class Index;
-
-// DBF layout constants.
-constexpr int kDbfHeaderBytes = 32;
-constexpr int kDbfDescriptorBytes = 32;
-constexpr uint8_t kDbfVersion = 0x03;
-constexpr uint8_t kDbfVersionWithMemo = 0x83;
-constexpr char kDbfEndOfHeader = 0x0D;
-constexpr char kEndOfFile = 0x1A;
-constexpr char kLiveMark = ' ';
-constexpr char kDeletedMark = '*';
-// DBT layout constants.
-constexpr int kMemoBlockBytes = 512;
-constexpr int kMemoReferenceWidth = 10;
-
-// Little-endian numbers in byte strings, written by explicit shifts.
-inline void PutU16(char* at, uint32_t v) {
-  at[0] = static_cast<char>(v & 0xFF);
-  at[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void PutU32(char* at, uint32_t v) {
-  PutU16(at, v & 0xFFFF);
-  PutU16(at + 2, v >> 16);
-}
-inline uint32_t GetU16(const char* at) {
-  return static_cast<uint8_t>(at[0]) | (static_cast<uint32_t>(static_cast<uint8_t>(at[1])) << 8);
-}
-inline uint32_t GetU32(const char* at) { return GetU16(at) | (GetU16(at + 2) << 16); }
-
-// `name` with `extension` (".dbf") added when its last component has none.
-std::string WithDefaultExtension(std::string_view name, std::string_view extension);
-// `name` with its extension replaced by `extension` (the memo file name).
-std::string WithExtension(std::string_view name, std::string_view extension);
-// Upper-cased and cut to 10 characters: the column name as a header stores it.
-std::string StoredColumnName(std::string_view name);
-
-// The data width failure of a number too wide for its column (Quit, Default).
-Failure DataWidthFailure(std::string_view column_name);
-
-// Writes a new table file (header, descriptors, 0x0D 0x00, 0x1A), replacing
-// an existing one. False with *os_error set when it cannot be created.
-bool CreateTableFile(const std::string& path, const std::vector<ColumnSpec>& columns,
-                     int* os_error);
-// Writes a new 512-byte memo file, replacing an existing one.
-bool CreateMemoFile(const std::string& path, int* os_error);
 
 class Table {
  public:
@@ -161,9 +118,9 @@ class Table {
     bool dirty = false;
     std::vector<char> bytes;
   };
-  class Memo;
 
-  static constexpr size_t kPageSlots = 256;  // at most 2 MB of pages per table
+  static constexpr size_t kTailBytes = 1 << 20;  // appended records written in runs of this size
+  static constexpr size_t kPageSlots = 256;      // at most 2 MB of pages per table
   static_assert((kPageSlots & (kPageSlots - 1)) == 0, "a page's slot is its number's low bits");
 
   // A record on a cached page is found here; the rest is LoadPage's work.
@@ -216,7 +173,7 @@ class Table {
   std::string blank_record_;
   std::string write_scratch_;  // a text being written, copied out of any page
 
-  std::unique_ptr<Memo> memo_;
+  std::unique_ptr<MemoFile> memo_;
   std::vector<std::unique_ptr<Index>> indexes_;  // the first is controlling
   std::vector<bool> key_column_;                 // columns some open index reads
   int64_t key_dirty_record_ = 0;                 // record whose key columns were written

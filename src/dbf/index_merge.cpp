@@ -1,0 +1,182 @@
+// An index over many records, built without holding every key: sorted in
+// runs written to a scratch file, the runs merged straight into the index
+// file, which then serves the entries; and brought back into memory when an
+// entry has to change.
+#include <algorithm>
+#include <cstring>
+
+#include "base/write_behind.h"
+#include "dbf/index.h"
+#include "dbf/index_file.h"
+#include "dbf/key_sort.h"
+
+namespace wosnet {
+
+namespace {
+
+constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge
+
+}  // namespace
+
+bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
+  const size_t width = key_spec_.width;
+  const size_t entry_bytes = width + 4;
+  const std::string runs_path = path_ + ".runs";
+  platform::Handle runs = platform::Create(runs_path);
+  if (runs == platform::kNoHandle) return false;
+  bool ok = true;
+  QueuedWrites run_writes;
+  QueuedWrites index_writes;
+
+  // 1. Runs of kInMemoryRecords records, each sorted and written out in order.
+  std::vector<uint64_t> run_begin;
+  {
+    std::string keys;
+    std::string out;
+    uint64_t offset = 0;
+    for (int64_t first = 1; first <= count && ok; first += kInMemoryRecords) {
+      const int64_t n = std::min<int64_t>(kInMemoryRecords, count - first + 1);
+      keys.resize(static_cast<size_t>(n) * width);
+      for (int64_t i = 0; i < n; ++i) {
+        KeyInto(record_at(first + i), &keys[static_cast<size_t>(i) * width]);
+      }
+      run_begin.push_back(offset);
+      char number[4];
+      for (const uint32_t position : SortedPositions(keys.data(), static_cast<size_t>(n), width)) {
+        out.append(keys.data() + static_cast<size_t>(position) * width, width);
+        PutU32(number, static_cast<uint32_t>(first + position));
+        out.append(number, 4);
+        if (out.size() >= kIndexWriteChunk) offset += run_writes.Write(runs, out, offset);
+      }
+      offset += run_writes.Write(runs, out, offset);
+    }
+    run_begin.push_back(offset);
+    const bool runs_written = run_writes.Settle() == 0;
+    ok = ok && runs_written;
+  }
+
+  // 2. The runs merged into the index file; equal keys keep record order, as
+  // each run has its records in order and runs follow each other.
+  auto file_entries = std::make_unique<IndexFileEntries>();
+  platform::Handle file = ok ? platform::Create(path_) : platform::kNoHandle;
+  ok = ok && file != platform::kNoHandle;
+  if (ok) {
+    struct Run {
+      uint64_t next;  // file offset of the first entry not yet read
+      uint64_t end;
+      std::string buffer;
+      size_t at = 0;  // in the buffer
+      const char* Entry() const { return buffer.data() + at; }
+    };
+    const size_t run_read = std::max<size_t>(1, kRunReadBytes / entry_bytes) * entry_bytes;
+    std::vector<Run> merging(run_begin.size() - 1);
+    auto fill = [&](Run& run) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(run_read, run.end - run.next));
+      run.buffer.resize(n);
+      run.at = 0;
+      if (n > 0 &&
+          platform::ReadAt(runs, run.buffer.data(), n, run.next) != static_cast<int64_t>(n)) {
+        ok = false;
+        run.buffer.clear();
+      }
+      run.next += n;
+    };
+    auto later = [&](size_t a, size_t b) {  // heap order: the smallest entry on top
+      const int c = std::memcmp(merging[a].Entry(), merging[b].Entry(), width);
+      if (c != 0) return c > 0;
+      return GetU32(merging[a].Entry() + width) > GetU32(merging[b].Entry() + width);
+    };
+    std::vector<size_t> heap;
+    for (size_t r = 0; r < merging.size(); ++r) {
+      merging[r].next = run_begin[r];
+      merging[r].end = run_begin[r + 1];
+      fill(merging[r]);
+      if (!merging[r].buffer.empty()) heap.push_back(r);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    std::string out = HeaderOf(key_spec_, unique_, 0);
+    file_entries->first_offset = out.size();
+    uint64_t offset = 0;
+    std::string last_key;
+    size_t written = 0;
+    while (!heap.empty() && ok) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      Run& run = merging[heap.back()];
+      const char* entry = run.Entry();
+      if (!unique_ || written == 0 || std::memcmp(last_key.data(), entry, width) != 0) {
+        if (unique_) last_key.assign(entry, width);
+        if (written % IndexFileEntries::kSampleStride == 0) {
+          file_entries->sample_keys.append(entry, width);
+          file_entries->sample_records.push_back(GetU32(entry + width));
+        }
+        out.append(entry, entry_bytes);
+        ++written;
+        if (out.size() >= kIndexWriteChunk) offset += index_writes.Write(file, out, offset);
+      }
+      run.at += entry_bytes;
+      if (run.at == run.buffer.size()) fill(run);
+      if (run.buffer.empty()) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
+    }
+    index_writes.Write(file, out, offset);
+    std::string header = HeaderOf(key_spec_, unique_, static_cast<uint32_t>(written));
+    index_writes.Write(file, header, 0);
+    // Every queued write is done before either file closes.
+    const bool index_written = index_writes.Settle() == 0;
+    ok = ok && index_written;
+    file_entries->count = written;
+  }
+  platform::Close(runs);
+  platform::Erase(runs_path);
+  if (!ok) {
+    if (file != platform::kNoHandle) platform::Close(file);
+    return false;
+  }
+  file_entries->file = file;
+  file_entries->path = path_;
+  file_entries->width = width;
+  file_entries->entry_bytes = entry_bytes;
+  file_entries->record_count = count;
+  file_entries->record_at = record_at;
+  file_entries->sample_keys.shrink_to_fit();
+  file_entries->sample_records.shrink_to_fit();
+  file_ = std::move(file_entries);
+  keys_ = std::string();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  changed_ = false;
+  return true;
+}
+
+bool Index::LoadEntries(int64_t record) {
+  std::unique_ptr<IndexFileEntries> entries = std::move(file_);
+  const size_t width = key_spec_.width;
+  // The keys as indexed; a record without an entry (a repeated key of a
+  // unique index) has the key its bytes give.
+  keys_.assign(static_cast<size_t>(entries->record_count) * width, ' ');
+  std::vector<bool> has_entry(static_cast<size_t>(entries->record_count) + 1, false);
+  blocks_.clear();
+  for (size_t i = 0; i < entries->count; i += kMaxBlock) {
+    std::vector<uint32_t> block;
+    const size_t end = std::min(entries->count, i + kMaxBlock);
+    for (size_t e = i; e < end; ++e) {
+      const char* entry = entries->Entry(e);
+      const uint32_t r = GetU32(entry + width);
+      std::memcpy(keys_.data() + static_cast<size_t>(r - 1) * width, entry, width);
+      has_entry[r] = true;
+      block.push_back(r);
+    }
+    blocks_.push_back(std::move(block));
+  }
+  for (int64_t r = 1; r <= entries->record_count; ++r) {
+    if (!has_entry[r]) StoreKey(r, entries->record_at(r));
+  }
+  cached_record_ = 0;
+  return record >= 1 && record <= entries->record_count && has_entry[record];
+}
+
+}  // namespace wosnet

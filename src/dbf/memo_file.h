@@ -1,0 +1,60 @@
+// The DBT memo file of a table: memos are appended at the next free block;
+// the bytes past the end of the file collect in a buffer, and the header's
+// next free block is written when the buffer is. Writes go behind (see
+// base/write_behind.h); the first failure is kept for the table's close.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/platform.h"
+#include "base/write_behind.h"
+
+namespace wosnet {
+
+class MemoFile {
+ public:
+  // Opens the memo file for exclusive use; nullptr with *os_error set when
+  // it cannot be opened.
+  static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error);
+  ~MemoFile() { Close(); }
+  MemoFile(const MemoFile&) = delete;
+  MemoFile& operator=(const MemoFile&) = delete;
+
+  // Appends a memo; returns its block.
+  uint32_t Append(std::string_view text);
+  // The memo at `block`: its bytes up to the first 0x1A.
+  std::string Read(uint32_t block) const;
+  // Starts the memo file again as a new 512-byte file.
+  void Reset();
+  void Flush();
+  void Close();
+
+  const std::string& path() const { return path_; }
+  // The OS error number of the first failed write; 0 when none failed.
+  int error() const { return error_; }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr size_t kTailBytes = 1 << 20;  // appended bytes kept before a write
+
+  MemoFile() = default;
+
+  void Put(const char* bytes, size_t n, uint64_t offset) { writes_.Write(file_, bytes, n, offset); }
+  // Waits for the queued writes; the first failure is kept.
+  void Settle() const;
+
+  std::string path_;
+  mutable bool failed_ = false;
+  mutable int error_ = 0;
+  platform::Handle file_ = platform::kNoHandle;
+  mutable QueuedWrites writes_;
+  uint32_t next_free_ = 1;
+  uint64_t file_size_ = 0;
+  std::string tail_;  // bytes from file_size_ on
+  bool header_dirty_ = false;
+};
+
+}  // namespace wosnet
