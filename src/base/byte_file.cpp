@@ -9,7 +9,7 @@
 namespace wosnet {
 
 ByteFile::~ByteFile() {
-  if (is_open()) Close();
+  if (is_open()) (void)Close();  // no one to tell; owners that care close it themselves
 }
 
 ByteFile::ByteFile(ByteFile&& other) noexcept
@@ -20,7 +20,7 @@ ByteFile::ByteFile(ByteFile&& other) noexcept
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
   if (this != &other) {
-    if (is_open()) Close();
+    if (is_open()) (void)Close();
     handle_ = std::exchange(other.handle_, platform::kNoHandle);
     writes_ = std::move(other.writes_);
     position_ = std::exchange(other.position_, 0);

@@ -30,13 +30,13 @@ class ByteFile {
   int error();  // OS error number of the first failure
   // Reads up to n bytes at the current position; returns the count (0 at the
   // end, on a bad handle or on failure; a failure also sets error()).
-  size_t Read(char* buffer, size_t n);
+  [[nodiscard]] size_t Read(char* buffer, size_t n);
   // Writes bytes at the current position; returns the count taken: 0 once a
   // write has failed (disk full), which sets error().
-  size_t Write(std::string_view bytes);
+  [[nodiscard]] size_t Write(std::string_view bytes);
   // The same, taking the string's buffer (the string comes back empty).
-  size_t WriteTaking(std::string& bytes);
-  bool Close();
+  [[nodiscard]] size_t WriteTaking(std::string& bytes);
+  [[nodiscard]] bool Close();
 
  private:
   explicit ByteFile(platform::Handle h) : handle_(h) {}

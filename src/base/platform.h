@@ -13,26 +13,59 @@ namespace wosnet::platform {
 using Handle = int;
 constexpr Handle kNoHandle = -1;
 
-Handle OpenRead(const std::string& path);
-Handle OpenReadWrite(const std::string& path);  // existing file, exclusive use
-Handle Create(const std::string& path);         // created empty (replacing)
+[[nodiscard]] Handle OpenRead(const std::string& path);
+[[nodiscard]] Handle OpenReadWrite(const std::string& path);  // existing file, exclusive use
+[[nodiscard]] Handle Create(const std::string& path);         // created empty (replacing)
 bool Close(Handle h);
 // Reads/writes at an offset; return the bytes transferred, -1 on failure.
-int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset);
-int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset);
+[[nodiscard]] int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset);
+[[nodiscard]] int64_t WriteAt(Handle h, const void* buffer, size_t n, uint64_t offset);
 // Reads consecutive bytes from the offset into the buffers in turn, each
 // filled to its size before the next; returns the bytes read, -1 on failure.
 struct Buffer {
   void* data;
   size_t size;
 };
-int64_t ReadAtInto(Handle h, const Buffer* buffers, size_t count, uint64_t offset);
+[[nodiscard]] int64_t ReadAtInto(Handle h, const Buffer* buffers, size_t count, uint64_t offset);
 int64_t Size(Handle h);
-bool Truncate(Handle h, uint64_t size);
+[[nodiscard]] bool Truncate(Handle h, uint64_t size);
 bool Erase(const std::string& path);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
-int LastError();  // the operating system's error number of the last failure
+int LastError();
+
+// An open file that closes with its object. Close() closes it at once and
+// tells whether the close went through (a failed close may be a failed write).
+class File {
+ public:
+  File() = default;
+  explicit File(Handle handle) : handle_(handle) {}
+  ~File() {
+    if (handle_ != kNoHandle) platform::Close(handle_);
+  }
+  File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      if (handle_ != kNoHandle) platform::Close(handle_);
+      handle_ = other.handle_;
+      other.handle_ = kNoHandle;
+    }
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  Handle get() const { return handle_; }
+  bool is_open() const { return handle_ != kNoHandle; }
+  [[nodiscard]] bool Close() {
+    const Handle handle = handle_;
+    handle_ = kNoHandle;
+    return handle == kNoHandle || platform::Close(handle);
+  }
+
+ private:
+  Handle handle_ = kNoHandle;
+};  // the operating system's error number of the last failure
 
 struct Date {
   int year = 1970;  // e.g. 2026

@@ -1,3 +1,7 @@
+// src/base, the bottom layer: values, byte coding, the platform calls, byte
+// files, write-behind, the step timer and failures as values. It knows no
+// table and no console.
+//
 // Value rules: byte-string texts, numbers with display attributes, the
 // comparisons and text operations every step uses, the number display and
 // the text-to-number conversion. Texts are raw bytes; only A-Z/a-z have a case.

@@ -18,7 +18,7 @@ namespace wosnet {
 class QueuedWrites {
  public:
   QueuedWrites() = default;
-  ~QueuedWrites() { Settle(); }
+  ~QueuedWrites() { (void)Settle(); }  // owners settle and report before this
   QueuedWrites(const QueuedWrites&) = delete;
   QueuedWrites& operator=(const QueuedWrites&) = delete;
 
@@ -31,7 +31,7 @@ class QueuedWrites {
 
   // Waits until every write queued here is done. Returns the OS error number
   // of the first one that failed since the last call; 0 when none failed.
-  int Settle();
+  [[nodiscard]] int Settle();
 
   // The OS error number of a write of this file that has failed so far,
   // without waiting; 0 when none has.

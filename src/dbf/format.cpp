@@ -33,15 +33,15 @@ void PutToday(char* header) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int* os_error) {
-  platform::Handle file = platform::Create(path);
-  if (file == platform::kNoHandle) {
+  platform::File file(platform::Create(path));
+  if (!file.is_open()) {
     *os_error = platform::LastError();
     return false;
   }
-  bool ok =
-      platform::WriteAt(file, bytes.data(), bytes.size(), 0) == static_cast<int64_t>(bytes.size());
+  const bool ok = platform::WriteAt(file.get(), bytes.data(), bytes.size(), 0) ==
+                      static_cast<int64_t>(bytes.size()) &&
+                  file.Close();
   if (!ok) *os_error = platform::LastError();
-  platform::Close(file);
   return ok;
 }
 

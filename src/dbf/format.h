@@ -84,9 +84,9 @@ std::string_view StoredColumnNameInto(std::string_view name, char (&out)[kColumn
 
 // Writes a new table file, replacing an existing one. False with *os_error
 // set when it cannot be created or written.
-bool CreateTableFile(const std::string& path, const std::vector<ColumnSpec>& columns,
-                     int* os_error);
+[[nodiscard]] bool CreateTableFile(const std::string& path, const std::vector<ColumnSpec>& columns,
+                                   int* os_error);
 // Writes a new 512-byte memo file, replacing an existing one.
-bool CreateMemoFile(const std::string& path, int* os_error);
+[[nodiscard]] bool CreateMemoFile(const std::string& path, int* os_error);
 
 }  // namespace wosnet

@@ -72,13 +72,14 @@ class Index {
   int64_t Seek(std::string_view key) const;
 
   // Writes the index file (replacing it). False with *os_error when it fails.
-  bool Write(int* os_error);
+  [[nodiscard]] bool Write(int* os_error);
   // Reads an index file written by Write for a table with these columns.
   // Records the file has no entry for get their keys from `record_at`.
-  static std::unique_ptr<Index> Read(const std::string& path,
-                                     const std::vector<ColumnSpec>& columns,
-                                     const std::vector<int>& offsets, int64_t record_count,
-                                     const RecordSource& record_at, int* os_error);
+  [[nodiscard]] static std::unique_ptr<Index> Read(const std::string& path,
+                                                   const std::vector<ColumnSpec>& columns,
+                                                   const std::vector<int>& offsets,
+                                                   int64_t record_count,
+                                                   const RecordSource& record_at, int* os_error);
 
  private:
   struct Position {

@@ -62,7 +62,7 @@ void IndexFileEntries::ReadBlocks(size_t block) const {
   const size_t first = block * kSampleStride;
   const size_t n = (std::min(first + run * kSampleStride, count) - first) * entry_bytes;
   read_buffer.resize(n);
-  if (platform::ReadAt(file, read_buffer.data(), n, first_offset + first * entry_bytes) !=
+  if (platform::ReadAt(file.get(), read_buffer.data(), n, first_offset + first * entry_bytes) !=
       static_cast<int64_t>(n)) {
     slot.block = -1;
     throw std::runtime_error("index file " + path + " cannot be read");
@@ -89,8 +89,8 @@ std::string Index::HeaderOf(const KeySpec& key_spec, bool unique, uint32_t entri
 
 bool Index::Write(int* os_error) {
   if (file_) return true;  // the file holds the entries already
-  platform::Handle file = platform::Create(path_);
-  if (file == platform::kNoHandle) {
+  platform::File file(platform::Create(path_));
+  if (!file.is_open()) {
     *os_error = platform::LastError();
     return false;
   }
@@ -100,7 +100,7 @@ bool Index::Write(int* os_error) {
 
   QueuedWrites writes;
   uint64_t offset = 0;
-  auto flush = [&]() { offset += writes.Write(file, buffer, offset); };
+  auto flush = [&]() { offset += writes.Write(file.get(), buffer, offset); };
   char number[4];
   for (const auto& block : blocks_) {
     for (uint32_t record : block) {
@@ -111,8 +111,8 @@ bool Index::Write(int* os_error) {
     }
   }
   flush();
-  const int failure = writes.Settle();
-  platform::Close(file);
+  int failure = writes.Settle();
+  if (!file.Close() && failure == 0) failure = platform::LastError();
   if (failure != 0) {
     *os_error = failure;
     return false;
@@ -124,32 +124,30 @@ bool Index::Write(int* os_error) {
 std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<ColumnSpec>& columns,
                                    const std::vector<int>& offsets, int64_t record_count,
                                    const RecordSource& record_at, int* os_error) {
-  platform::Handle file = platform::OpenRead(path);
-  if (file == platform::kNoHandle) {
+  platform::File file(platform::OpenRead(path));
+  if (!file.is_open()) {
     *os_error = platform::LastError();
     return nullptr;
   }
   *os_error = 0;
-  const int64_t size = platform::Size(file);
+  const int64_t size = platform::Size(file.get());
   char bytes[kIndexHeaderBytes];
   IndexFileHeader header;
   size_t expression_length = 0;
   KeySpec key_spec;
-  bool ok = size >= static_cast<int64_t>(kIndexHeaderBytes) &&
-            platform::ReadAt(file, bytes, sizeof bytes, 0) == static_cast<int64_t>(sizeof bytes) &&
-            IndexFileHeader::Decode(bytes, &header, &expression_length);
+  bool ok =
+      size >= static_cast<int64_t>(kIndexHeaderBytes) &&
+      platform::ReadAt(file.get(), bytes, sizeof bytes, 0) == static_cast<int64_t>(sizeof bytes) &&
+      IndexFileHeader::Decode(bytes, &header, &expression_length);
   std::string& expression = header.expression;
   if (ok) {
     expression.resize(expression_length);
-    ok = platform::ReadAt(file, expression.data(), expression.size(), kIndexHeaderBytes) ==
+    ok = platform::ReadAt(file.get(), expression.data(), expression.size(), kIndexHeaderBytes) ==
              static_cast<int64_t>(expression.size()) &&
          ParseKeyExpression(expression, columns, offsets, &key_spec) &&
          key_spec.type == header.key_type && key_spec.width == header.key_width;
   }
-  if (!ok) {
-    platform::Close(file);
-    return nullptr;
-  }
+  if (!ok) return nullptr;
   auto index = std::make_unique<Index>(path, key_spec, header.unique);
   const size_t width = key_spec.width;
   const size_t entry_bytes = width + 4;
@@ -162,7 +160,7 @@ std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<Co
   for (uint32_t done = 0; done < entries;) {
     uint32_t take = std::min<uint32_t>(entries - done, kIndexWriteChunk / entry_bytes + 1);
     chunk.resize(take * entry_bytes);
-    if (platform::ReadAt(file, chunk.data(), chunk.size(), offset) !=
+    if (platform::ReadAt(file.get(), chunk.data(), chunk.size(), offset) !=
         static_cast<int64_t>(chunk.size())) {
       break;
     }
@@ -177,7 +175,7 @@ std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<Co
     offset += chunk.size();
     done += take;
   }
-  platform::Close(file);
+  (void)file.Close();  // read only: nothing to lose
   for (size_t i = 0; i < order.size(); i += kMaxBlock) {
     size_t end = std::min(order.size(), i + kMaxBlock);
     index->blocks_.emplace_back(order.begin() + i, order.begin() + end);

@@ -55,7 +55,7 @@ struct IndexFileEntries {
   static constexpr size_t kCachedBlocks = 1024;
   static constexpr size_t kReadAheadBlocks = 64;  // blocks one read brings in on a walk in order
 
-  platform::Handle file = platform::kNoHandle;
+  platform::File file;
   std::string path;
   uint64_t first_offset = 0;  // of entry 0 in the file
   size_t count = 0;
@@ -75,9 +75,6 @@ struct IndexFileEntries {
   mutable std::string read_buffer;
 
   IndexFileEntries() = default;
-  ~IndexFileEntries() {
-    if (file != platform::kNoHandle) platform::Close(file);
-  }
   IndexFileEntries(const IndexFileEntries&) = delete;
   IndexFileEntries& operator=(const IndexFileEntries&) = delete;
 

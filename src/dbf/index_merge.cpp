@@ -22,8 +22,8 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   const size_t width = key_spec_.width;
   const size_t entry_bytes = width + 4;
   const std::string runs_path = path_ + ".runs";
-  platform::Handle runs = platform::Create(runs_path);
-  if (runs == platform::kNoHandle) return false;
+  platform::File runs(platform::Create(runs_path));
+  if (!runs.is_open()) return false;
   bool ok = true;
   QueuedWrites run_writes;
   QueuedWrites index_writes;
@@ -46,9 +46,9 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         out.append(keys.data() + static_cast<size_t>(position) * width, width);
         PutU32(number, static_cast<uint32_t>(first + position));
         out.append(number, 4);
-        if (out.size() >= kIndexWriteChunk) offset += run_writes.Write(runs, out, offset);
+        if (out.size() >= kIndexWriteChunk) offset += run_writes.Write(runs.get(), out, offset);
       }
-      offset += run_writes.Write(runs, out, offset);
+      offset += run_writes.Write(runs.get(), out, offset);
     }
     run_begin.push_back(offset);
     const bool runs_written = run_writes.Settle() == 0;
@@ -58,8 +58,8 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   // 2. The runs merged into the index file; equal keys keep record order, as
   // each run has its records in order and runs follow each other.
   auto file_entries = std::make_unique<IndexFileEntries>();
-  platform::Handle file = ok ? platform::Create(path_) : platform::kNoHandle;
-  ok = ok && file != platform::kNoHandle;
+  platform::File file(ok ? platform::Create(path_) : platform::kNoHandle);
+  ok = ok && file.is_open();
   if (ok) {
     struct Run {
       uint64_t next;  // file offset of the first entry not yet read
@@ -75,7 +75,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       run.buffer.resize(n);
       run.at = 0;
       if (n > 0 &&
-          platform::ReadAt(runs, run.buffer.data(), n, run.next) != static_cast<int64_t>(n)) {
+          platform::ReadAt(runs.get(), run.buffer.data(), n, run.next) != static_cast<int64_t>(n)) {
         ok = false;
         run.buffer.clear();
       }
@@ -112,7 +112,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         }
         out.append(entry, entry_bytes);
         ++written;
-        if (out.size() >= kIndexWriteChunk) offset += index_writes.Write(file, out, offset);
+        if (out.size() >= kIndexWriteChunk) offset += index_writes.Write(file.get(), out, offset);
       }
       run.at += entry_bytes;
       if (run.at == run.buffer.size()) fill(run);
@@ -122,21 +122,18 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    index_writes.Write(file, out, offset);
+    index_writes.Write(file.get(), out, offset);
     std::string header = HeaderOf(key_spec_, unique_, static_cast<uint32_t>(written));
-    index_writes.Write(file, header, 0);
+    index_writes.Write(file.get(), header, 0);
     // Every queued write is done before either file closes.
     const bool index_written = index_writes.Settle() == 0;
     ok = ok && index_written;
     file_entries->count = written;
   }
-  platform::Close(runs);
+  (void)runs.Close();  // a scratch file, erased next
   platform::Erase(runs_path);
-  if (!ok) {
-    if (file != platform::kNoHandle) platform::Close(file);
-    return false;
-  }
-  file_entries->file = file;
+  if (!ok) return false;
+  file_entries->file = std::move(file);
   file_entries->path = path_;
   file_entries->width = width;
   file_entries->entry_bytes = entry_bytes;

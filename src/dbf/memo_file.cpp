@@ -14,7 +14,7 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, int* os_error)
     return nullptr;
   }
   auto memo = std::unique_ptr<MemoFile>(new MemoFile());
-  memo->file_ = file;
+  memo->file_ = platform::File(file);
   memo->path_ = path;
   int64_t size = platform::Size(file);
   memo->file_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
@@ -55,7 +55,7 @@ std::string MemoFile::Read(uint32_t block) const {
     if (offset < file_size_) {
       n = static_cast<size_t>(std::min<uint64_t>(n, file_size_ - offset));
       writes_.SettleRange(offset, n);
-      if (platform::ReadAt(file_, chunk, n, offset) != static_cast<int64_t>(n)) break;
+      if (platform::ReadAt(file_.get(), chunk, n, offset) != static_cast<int64_t>(n)) break;
     } else {
       std::memcpy(chunk, tail_.data() + (offset - file_size_), n);
     }
@@ -75,15 +75,16 @@ void MemoFile::Reset() {
   std::string header = EncodeMemoHeader(1);
   Put(header.data(), header.size(), 0);
   Settle();
-  if (!platform::Truncate(file_, header.size()) && error_ == 0) error_ = platform::LastError();
+  if (!platform::Truncate(file_.get(), header.size()) && error_ == 0)
+    error_ = platform::LastError();
   file_size_ = header.size();
   next_free_ = 1;
   header_dirty_ = false;
 }
 
 void MemoFile::Flush() {
-  if (file_ == platform::kNoHandle) return;
-  if (!tail_.empty()) file_size_ += writes_.Write(file_, tail_, file_size_);
+  if (!file_.is_open()) return;
+  if (!tail_.empty()) file_size_ += writes_.Write(file_.get(), tail_, file_size_);
   if (header_dirty_) {
     char first[4];
     PutU32(first, next_free_);
@@ -93,11 +94,10 @@ void MemoFile::Flush() {
 }
 
 void MemoFile::Close() {
-  if (file_ == platform::kNoHandle) return;
+  if (!file_.is_open()) return;
   Flush();
   Settle();
-  if (!platform::Close(file_) && error_ == 0) error_ = platform::LastError();
-  file_ = platform::kNoHandle;
+  if (!file_.Close() && error_ == 0) error_ = platform::LastError();
 }
 
 void MemoFile::Settle() const {

@@ -18,7 +18,7 @@ class MemoFile {
  public:
   // Opens the memo file for exclusive use; nullptr with *os_error set when
   // it cannot be opened.
-  static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error);
+  [[nodiscard]] static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error);
   ~MemoFile() { Close(); }
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;
@@ -42,14 +42,16 @@ class MemoFile {
 
   MemoFile() = default;
 
-  void Put(const char* bytes, size_t n, uint64_t offset) { writes_.Write(file_, bytes, n, offset); }
+  void Put(const char* bytes, size_t n, uint64_t offset) {
+    writes_.Write(file_.get(), bytes, n, offset);
+  }
   // Waits for the queued writes; the first failure is kept.
   void Settle() const;
 
   std::string path_;
   mutable bool failed_ = false;
   mutable int error_ = 0;
-  platform::Handle file_ = platform::kNoHandle;
+  platform::File file_;
   mutable QueuedWrites writes_;
   uint32_t next_free_ = 1;
   uint64_t file_size_ = 0;

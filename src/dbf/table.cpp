@@ -29,7 +29,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error,
   }
   auto table = std::unique_ptr<Table>(new Table());
   table->path_ = path;
-  table->file_ = file;
+  table->file_ = platform::File(file);
   const int64_t size = platform::Size(file);
   table->header_.assign(kDbfHeaderBytes, '\0');
   if (size < kDbfHeaderBytes + 1 ||
@@ -82,7 +82,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error,
 Table::~Table() { Close(); }
 
 void Table::Close() {
-  if (file_ == platform::kNoHandle) return;
+  if (!file_.is_open()) return;
   SyncIndexes();
   FlushRecords();
   if (count_changed_) RewriteHeader();
@@ -96,8 +96,7 @@ void Table::Close() {
     if (memo_->failed()) NoteWriteError(memo_->path(), memo_->error());
   }
   SettleWrites();
-  if (!platform::Close(file_)) NoteWriteError(path_, platform::LastError());
-  file_ = platform::kNoHandle;
+  if (!file_.Close()) NoteWriteError(path_, platform::LastError());
 }
 
 void Table::SettleWrites() const {

@@ -1,3 +1,7 @@
+// src/dbf, the file formats over base: tables, memo files and indexes, their
+// byte layouts in dbf/format.h and dbf/index_file.h. Failures are returned
+// (false or nullptr with the OS error number); the store shows them.
+//
 // A dBASE III table: the DBF file with its records, the DBT memo file beside
 // it, the open indexes and the current position. Records are reached by
 // offset through a page cache; appends collect in a tail buffer.
@@ -24,8 +28,8 @@ class Table {
   // Opens the table file `path` (and its memo file when it has a memo
   // column) for exclusive use, at the first record. Returns nullptr with
   // *os_error and *failed_path set when a file cannot be opened.
-  static std::unique_ptr<Table> Open(const std::string& path, int* os_error,
-                                     std::string* failed_path);
+  [[nodiscard]] static std::unique_ptr<Table> Open(const std::string& path, int* os_error,
+                                                   std::string* failed_path);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -63,7 +67,7 @@ class Table {
   void WriteText(int column, std::string_view text);  // C cut/padded, M memo write
   // Stores the number display; false (the column then holds "*") when it
   // does not fit.
-  bool WriteNumber(int column, double value);
+  [[nodiscard]] bool WriteNumber(int column, double value);
   void SetDeleted(bool deleted);
   bool IsDeleted() const;
   // Appends a record holding `bytes` (cut or padded with spaces to the
@@ -88,10 +92,10 @@ class Table {
   // Builds an index over every record and makes it the only open one,
   // controlling, at its first entry. False (no index open) when the index
   // file cannot be created; *os_error set.
-  bool BuildIndex(const std::string& path, std::string_view key_expression, bool unique,
-                  int* os_error);
+  [[nodiscard]] bool BuildIndex(const std::string& path, std::string_view key_expression,
+                                bool unique, int* os_error);
   // Opens an index file on this table; it becomes controlling when none was.
-  bool OpenIndex(const std::string& path, int* os_error);
+  [[nodiscard]] bool OpenIndex(const std::string& path, int* os_error);
   void CloseIndexes();
   bool HasIndex() const { return !indexes_.empty(); }
   // Seek in the controlling index with the prefix rule; sets found.
@@ -152,7 +156,7 @@ class Table {
   void NoteWriteError(const std::string& path, int os_error) const;
 
   std::string path_;
-  platform::Handle file_ = platform::kNoHandle;
+  platform::File file_;
   mutable QueuedWrites writes_;  // record writes on their way to file_
   std::string header_;           // the first 32 bytes as read
   std::vector<ColumnSpec> columns_;

@@ -41,7 +41,7 @@ Table::Page& Table::LoadPage(int64_t page) const {
   writes_.SettleRange(offset, bytes);  // a write of these bytes may be on its way
   if (run == 1) {
     slot.bytes.resize(page_bytes);
-    const int64_t got = platform::ReadAt(file_, slot.bytes.data(), bytes, offset);
+    const int64_t got = platform::ReadAt(file_.get(), slot.bytes.data(), bytes, offset);
     if (got < static_cast<int64_t>(bytes)) {
       std::fill(slot.bytes.begin() + std::max<int64_t>(got, 0), slot.bytes.end(), ' ');
     }
@@ -57,7 +57,7 @@ Table::Page& Table::LoadPage(int64_t page) const {
       parts.push_back({target.bytes.data(), std::min(left, page_bytes)});
       left -= parts.back().size;
     }
-    int64_t got = platform::ReadAtInto(file_, parts.data(), parts.size(), offset);
+    int64_t got = platform::ReadAtInto(file_.get(), parts.data(), parts.size(), offset);
     got = std::max<int64_t>(got, 0);
     for (int64_t i = 0; i < run; ++i) {
       // Past the end of what was read, the page is blank.
@@ -77,7 +77,7 @@ void Table::WritePage(Page& page) const {
   const int64_t first = page.number * records_per_page_;
   const int64_t count = std::min(records_per_page_, file_records_ - first);
   write_buffer_.assign(page.bytes.data(), static_cast<size_t>(count) * record_length_);
-  writes_.Write(file_, write_buffer_,
+  writes_.Write(file_.get(), write_buffer_,
                 header_length_ + static_cast<uint64_t>(first) * record_length_);
   page.dirty = false;
 }
@@ -109,7 +109,7 @@ void Table::WritePages(std::vector<Page*>& pages) const {
                              std::min(page_bytes, bytes - write_buffer_.size()));
         pages[i]->dirty = false;
       }
-      writes_.Write(file_, write_buffer_,
+      writes_.Write(file_.get(), write_buffer_,
                     header_length_ + static_cast<uint64_t>(first) * record_length_);
     }
     begin = end;
@@ -132,7 +132,8 @@ void Table::FlushTail() {
   if (tail_.empty()) return;
   const int64_t before = file_records_;
   file_records_ += static_cast<int64_t>(tail_.size()) / record_length_;
-  writes_.Write(file_, tail_, header_length_ + static_cast<uint64_t>(before) * record_length_);
+  writes_.Write(file_.get(), tail_,
+                header_length_ + static_cast<uint64_t>(before) * record_length_);
   tail_.clear();
   // The page that held the last records of the file now has more.
   if (before % records_per_page_ != 0) {
@@ -166,8 +167,9 @@ void Table::RewriteHeader() {
   const uint64_t end = header_length_ + static_cast<uint64_t>(record_count_) * record_length_;
   char eof = kEndOfFile;
   SettleWrites();
-  if (platform::WriteAt(file_, header_.data(), kDbfHeaderBytes, 0) != kDbfHeaderBytes ||
-      platform::WriteAt(file_, &eof, 1, end) != 1 || !platform::Truncate(file_, end + 1)) {
+  if (platform::WriteAt(file_.get(), header_.data(), kDbfHeaderBytes, 0) != kDbfHeaderBytes ||
+      platform::WriteAt(file_.get(), &eof, 1, end) != 1 ||
+      !platform::Truncate(file_.get(), end + 1)) {
     NoteWriteError(path_, platform::LastError());
   }
   count_changed_ = false;

@@ -75,13 +75,14 @@ void CopyCapture(Store& store) {
       opening.remove_prefix(std::min<size_t>(2, opening.size()));
       first_block = false;
     }
-    if (!blocks.empty()) target.Write(blocks);
+    // A failed write shows at the close.
+    if (!blocks.empty()) (void)target.Write(blocks);
     if (last) {
-      target.Write(TrimTrailing(short_block));
+      (void)target.Write(TrimTrailing(short_block));
       break;
     }
   }
-  source.Close();
+  (void)source.Close();  // read only
   if (!target.Close()) {
     store.Alert(Failure::Write("BASE", 1011, "abstract.txt", target.error()));
   }

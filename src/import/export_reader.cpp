@@ -177,7 +177,7 @@ void ExportReader::EndOfFile() {
     TaggedText({}, true);
   }
   if (in_record_) EndRecord();
-  file_.Close();
+  (void)file_.Close();  // read only
   if (++current_ == files_.size()) {
     counter_.Finish();
     ended_ = true;

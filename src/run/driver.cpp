@@ -147,11 +147,9 @@ void SaveOptions(Store& store, const RunOptions& options) {
   const std::string bytes = OptionsFileBytes(options);
   for (;;) {
     ByteFile file = ByteFile::Create(store.PathOf(kOptionsFile));
-    if (file.is_open()) {
-      file.Write(bytes);
-      file.Close();
-      return;
-    }
+    // A file that could not be written whole is as good as not created: the
+    // import would end with options read back wrong.
+    if (file.is_open() && file.Write(bytes) == bytes.size() && file.Close()) return;
     const int os_error = file.error() != 0 ? file.error() : platform::LastError();
     if (store.Alert(Failure::Create("BASE", 2006, kOptionsFile, os_error)) == Choice::kDefault) {
       return;
@@ -165,7 +163,7 @@ void RestoreOptions(Store& store, RunOptions& options) {
   std::string bytes;
   char buffer[512];
   for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-  file.Close();
+  (void)file.Close();  // read only
 
   std::string_view rest = bytes;
   while (rest.size() >= kHeaderSize && rest.front() != kEndOfFile) {

@@ -19,18 +19,6 @@ namespace {
 
 constexpr size_t kChunkBytes = 4 << 20;
 
-// Closes a raw file handle when the transfer ends, Quit included.
-class HandleCloser {
- public:
-  explicit HandleCloser(platform::Handle handle) : handle_(handle) {}
-  ~HandleCloser() { platform::Close(handle_); }
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-
- private:
-  platform::Handle handle_;
-};
-
 // Builds one record from the lines of the text file: the line's first W
 // bytes, padded with spaces, each numeric slice turned into its number.
 class LineImporter {
@@ -109,7 +97,7 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
           [&] { return Failure::Create("SDF", 1004, file, platform::LastError()); })) {
     return;
   }
-  HandleCloser closer(handle);
+  platform::File closer(handle);  // closes when the transfer ends, Quit included
   std::string buffer;
   uint64_t offset = 0;
   int write_error = 0;
@@ -157,7 +145,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
           [&] { return Failure::Open("SDF", 1001, file, platform::LastError()); })) {
     return;
   }
-  HandleCloser closer(handle);
+  platform::File closer(handle);  // closes when the transfer ends, Quit included
   uint64_t size = static_cast<uint64_t>(std::max<int64_t>(platform::Size(handle), 0));
   char last = 0;
   if (size > 0 && platform::ReadAt(handle, &last, 1, size - 1) == 1 && last == kEndOfFile) {

@@ -47,13 +47,13 @@ class Output::CaptureFile {
   int Close() {
     if (end_mark_) buffer_.push_back(kEndOfFileMark);
     Flush();
-    file_.Close();
+    (void)file_.Close();  // a failure is in error()
     return file_.error();
   }
 
  private:
   void Flush() {
-    if (!buffer_.empty()) file_.WriteTaking(buffer_);
+    if (!buffer_.empty()) (void)file_.WriteTaking(buffer_);  // a failure shows at the close
     buffer_.clear();
   }
 

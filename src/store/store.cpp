@@ -231,8 +231,9 @@ void Store::CopyStructureAsStructureTable(std::string_view name) {
     rows->AppendBlank();
     rows->WriteText(0, column.name);
     rows->WriteText(1, std::string(1, column.type));
-    rows->WriteNumber(2, length);
-    rows->WriteNumber(3, decimals);
+    // Three digits hold any width or decimals byte.
+    (void)rows->WriteNumber(2, length);
+    (void)rows->WriteNumber(3, decimals);
   }
   rows->Close();
 }

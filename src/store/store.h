@@ -1,6 +1,8 @@
+// src/store, the layer the steps are written in, over dbf and base.
+//
 // The state of a run and the table operations the steps are written in: nine
-// work areas with one current, DBF/DBT tables, indexes, fixed-width text
-// transfer, printing and the alert. Every table operation acts on the
+// work areas with one current over the tables of dbf/, fixed-width text
+// transfer, printing and the alert with its retry loop. Every table operation acts on the
 // current work area, as the steps' procedures say.
 #pragma once
 

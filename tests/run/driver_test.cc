@@ -5,7 +5,10 @@
 #include "run/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -183,6 +186,35 @@ TEST(OptionsFileTest, CreateFailureShowsTheAlert) {
     EXPECT_EQ(quit.error_text().rfind("\r\nError BASE/2006  Create error: temp.mem (DOS Error ", 0),
               0u);
   }
+}
+
+// A temp.mem that cannot be written whole (here: files limited to 40 bytes,
+// a write past that failing with EFBIG, 27) is reported as not created.
+TEST(OptionsFileTest, WriteFailureShowsTheCreateAlert) {
+  // The child runs afresh: the write-behind thread of earlier tests does not
+  // survive a plain fork.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  auto alerts = [&]() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{40, 40};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ScriptedConsole console;
+    Store store(console, dir.path());
+    console.alert_answers = {"Default"};
+    SaveOptions(store, RunOptions{});
+    return console.alerts;
+  };
+  EXPECT_EXIT(
+      {
+        const auto shown = alerts();
+        std::_Exit(shown.size() == 1 && shown[0].size() == 2 &&
+                           shown[0][0] == "Error BASE/2006  Create error: temp.mem" &&
+                           shown[0][1] == "(DOS Error 27)"
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunProgramTest, MissingInputShowsMessageAndWritesNothing) {
