@@ -16,6 +16,7 @@
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network.h"
+#include "run/folder_lock.h"
 
 namespace wosnet {
 namespace {
@@ -46,6 +47,11 @@ constexpr char kEquationNote[] = "Normalization using 1/ (n-1) (Eq. 1) or       
 constexpr char kEquationPrompt[] = "1/(n^2) (Eq. 2) or 2/(n * (n-1)) (Eq. 3; default)  ";
 
 constexpr char kNoInput[] = " There is no file data.txt.                 ";
+// A pipe would keep the read waiting for a writer forever, a device such as
+// /dev/zero would fill the disk.
+constexpr char kNotAFile[] = " data.txt is a pipe or a device, not a file. ";
+constexpr char kImportUnfinished[] =
+    " The import of an earlier run did not finish: its tables are incomplete. ";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
 constexpr char kOperating[] = "      The computer is operating on the files.";
 
@@ -214,7 +220,33 @@ bool CheckExport(const std::string& path, const std::string& name, ExportFile& f
   return true;
 }
 
-int RunProgram(Store& store, const CommandLine& line, RunReport* report) {
+namespace {
+
+// Something other than a file or a folder: a pipe, a device, a socket.
+bool IsSpecialFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  return type != std::filesystem::file_type::regular &&
+         type != std::filesystem::file_type::directory &&
+         type != std::filesystem::file_type::not_found && !error;
+}
+
+// A message screen as that of the missing input: the text, the prompt, one key.
+void ShowMessage(Store& store, const char* text) {
+  Console& console = store.console();
+  console.Clear();
+  console.WriteAt(10, 10, text);
+  store.out().LineOut({kPressAnyKey});
+  const int key = console.WaitKey();
+  if (key >= 32 && key <= 255) {
+    const char shown = static_cast<char>(key);
+    console.Write(std::string_view(&shown, 1));
+  }
+}
+
+}  // namespace
+
+int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderLock* lock) {
   OperationScope scope(store, "MAIN", __LINE__);
   Console& console = store.console();
   RunReport own_report;
@@ -245,15 +277,12 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report) {
   if (options.vyes == 'N' || options.vyes == 'n') {
     if (!input.named) {
       if (!store.FileExists("data.txt")) {
-        console.Clear();
-        console.WriteAt(10, 10, kNoInput);
-        store.out().LineOut({kPressAnyKey});
-        const int key = console.WaitKey();
-        if (key >= 32 && key <= 255) {
-          const char shown = static_cast<char>(key);
-          console.Write(std::string_view(&shown, 1));
-        }
+        ShowMessage(store, kNoInput);
         return 0;
+      }
+      if (IsSpecialFile(store.PathOf("data.txt"))) {
+        ShowMessage(store, kNotAFile);
+        return 2;
       }
       // A data.txt that cannot be read goes on to the import, whose open
       // shows the error alert.
@@ -267,13 +296,23 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report) {
     run.named = input.named;
     run.inputs = input.files;
     console.Clear();
+    const bool unfinished_before = lock != nullptr && lock->import_unfinished();
+    if (lock != nullptr) lock->SetImportRunning(true);
     SaveOptions(store, options);
     if (Import(store, input, &run.counts)) {
       run.imported = true;
       DeriveTables(store);
+      if (lock != nullptr) lock->SetImportRunning(false);
+    } else if (lock != nullptr) {
+      lock->SetImportRunning(unfinished_before);  // nothing was imported
     }
     store.out().SetConsoleEcho(true);
     RestoreOptions(store, options);
+  } else if (lock != nullptr && lock->import_unfinished()) {
+    // The tables are partly an interrupted import's: a network of them
+    // would pass for a complete one.
+    ShowMessage(store, kImportUnfinished);
+    return 1;
   }
   run.ran = true;
   run.level = options.vinst == 'A' || options.vinst == 'I' ? options.vinst : 'C';

@@ -49,11 +49,16 @@ RunOptions OptionsOf(const CommandLine& line);
 bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
                  RunReport& report, bool refuse_unreadable);
 
+class FolderLock;  // run/folder_lock.h
+
 // The whole run, from the banner to the full reset; returns the exit status
-// of a normal end (0), or 2 when an input was refused before any file was
-// touched (the message is in the report). The command line may name the
-// exports and answer the dialogue. A Quit at the error alert leaves as
-// QuitRun.
-int RunProgram(Store& store, const CommandLine& line = {}, RunReport* report = nullptr);
+// of a normal end (0), 2 when an input was refused before any file was
+// touched (the message, if any, is in the report), or 1 when the network is
+// asked of tables that an unfinished import left behind. The command line may
+// name the exports and answer the dialogue. A Quit at the error alert leaves
+// as QuitRun. `lock`, when given, is the run's hold on its folder, which
+// keeps track of the import.
+int RunProgram(Store& store, const CommandLine& line = {}, RunReport* report = nullptr,
+               FolderLock* lock = nullptr);
 
 }  // namespace wosnet
