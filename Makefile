@@ -1,25 +1,36 @@
-# Set-up and everyday commands. `make run` builds and runs the program on the
-# bundled example in a scratch folder; `make test` builds and passes every
-# test, once normally and once under AddressSanitizer/UndefinedBehaviorSanitizer.
+# Set-up and everyday commands. `make run` builds the program alone and runs it
+# on the bundled example in a scratch folder; `make test` builds everything
+# else and passes every test, once normally and once under
+# AddressSanitizer/UndefinedBehaviorSanitizer; `make install` copies the
+# program to $(PREFIX)/bin.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 KEYS ?= NC3
+PREFIX ?= /usr/local
 
-.PHONY: all build run test test-fast test-asan bench clean
+.PHONY: all configure program build run install test test-fast test-asan bench clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target wosnet
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: program
 	rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run
 	cp examples/data.txt $(BUILD)/run/data.txt
 	cd $(BUILD)/run && printf '$(KEYS)' | ../wosnet
 	@echo
 	@echo "Outputs in $(BUILD)/run:" && ls $(BUILD)/run
+
+install: program
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

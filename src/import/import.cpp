@@ -20,6 +20,7 @@ namespace wosnet {
 namespace {
 
 constexpr std::string_view kProgress = "Processing. Please wait.";
+constexpr std::string_view kConverting = "Tab-delimited export, converted to plain text: ";
 
 // The introductory screen, one line output per line.
 constexpr std::string_view kIntroduction[] = {
@@ -69,14 +70,14 @@ bool AwaitInput(Store& store) {
 
 }  // namespace
 
-bool Import(Store& store) {
+bool Import(Store& store, const ImportInput& input, ImportCounts* counts) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
 
   // The introductory screen and the missing-input prompt.
   ShowIntroduction(store);
-  if (!AwaitInput(store)) {
+  if (!input.named && !AwaitInput(store)) {
     store.FullReset();
     return false;
   }
@@ -84,10 +85,16 @@ bool Import(Store& store) {
   // Progress message; from here only positioned text reaches the screen.
   store.console().Clear();
   store.console().WriteAt(12, 1, kProgress);
+  int row = 13;
+  for (const ExportFile& file : input.files) {
+    if (file.kind != ExportKind::kTabDelimited) continue;
+    store.console().WriteAt(row++, 1, std::string(kConverting) + file.name);
+  }
   store.out().SetConsoleEcho(false);
 
   StepTimer timer;
-  NormaliseInput(store);
+  ImportCounts unused;
+  NormaliseInput(store, input, counts != nullptr ? *counts : unused);
   timer.Lap("NORMALISE");
   Generate(store);
   timer.Lap("GENERATE");

@@ -9,6 +9,7 @@
 
 #include "base/byte_file.h"
 #include "base/platform.h"
+#include "import/export_reader.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -163,12 +164,14 @@ namespace {
 
 enum class Outcome { kDone, kRetry };
 
-Outcome NormaliseOnce(Store& store) {
-  // 1. Open data.txt for reading; erase data2.txt and create it empty.
-  ByteFile input = ByteFile::OpenForReading(store.PathOf("data.txt"));
-  if (!input.is_open()) {
+Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& counts) {
+  // 1. Open data.txt (or the first export named) for reading; erase
+  // data2.txt and create it empty.
+  ExportReader input(store.PathOf("data.txt"), exports, counts);
+  const bool opened = input.Open();
+  if (!opened) {
     // Default reads the input as empty.
-    if (store.Alert(Failure::Open("SDF", 1001, "data.txt", platform::LastError())) ==
+    if (store.Alert(Failure::Open("SDF", 1001, input.failed_name(), input.error())) ==
         Choice::kRetry) {
       return Outcome::kRetry;
     }
@@ -208,11 +211,11 @@ Outcome NormaliseOnce(Store& store) {
     out.reserve(kBlockSize + 4 * kChunkSize);
     return Outcome::kDone;
   };
-  while (input.is_open()) {
+  while (opened) {
     size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
-      if (input.error() != 0 &&
-          store.Alert(Failure::Open("SDF", 1001, "data.txt", input.error())) == Choice::kRetry) {
+      if (input.error() != 0 && store.Alert(Failure::Open("SDF", 1001, input.failed_name(),
+                                                          input.error())) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       break;  // the end of data.txt (or, after Default, what could be read)
@@ -223,8 +226,7 @@ Outcome NormaliseOnce(Store& store) {
   normaliser.Finish();
   if (flush() == Outcome::kRetry) return Outcome::kRetry;
 
-  // 3. Close both files.
-  (void)input.Close();  // read only
+  // 3. Close both files (the input closes with its reader).
   if (!output.Close() && writing) {
     const int error = output.error() != 0 ? output.error() : platform::LastError();
     if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error, Answers::kQuitRetryDefault)) ==
@@ -237,10 +239,15 @@ Outcome NormaliseOnce(Store& store) {
 
 }  // namespace
 
-void NormaliseInput(Store& store) {
+void NormaliseInput(Store& store, const ImportInput& exports, ImportCounts& counts) {
   OperationScope scope(store, "NORMALISE", __LINE__);
-  while (NormaliseOnce(store) == Outcome::kRetry) {
+  while (NormaliseOnce(store, exports, counts) == Outcome::kRetry) {
   }
+}
+
+void NormaliseInput(Store& store) {
+  ImportCounts counts;
+  NormaliseInput(store, ImportInput{}, counts);
 }
 
 }  // namespace wosnet

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "import/export_reader.h"
+
 namespace wosnet {
 
 class Store;
@@ -44,5 +46,8 @@ std::string NormaliseBytes(std::string_view input);
 // Reads data.txt and writes data2.txt in large blocks. Open, read, create and
 // write failures show the alert (subsystem "SDF"); Retry starts again.
 void NormaliseInput(Store& store);
+// The same over the exports of `exports` (data.txt when it names none),
+// counting what they hold into `counts`.
+void NormaliseInput(Store& store, const ImportInput& exports, ImportCounts& counts);
 
 }  // namespace wosnet

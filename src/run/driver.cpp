@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/byte_file.h"
@@ -53,6 +54,11 @@ constexpr char kImportUnfinished[] =
     " The import of an earlier run did not finish: its tables are incomplete. ";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
 constexpr char kOperating[] = "      The computer is operating on the files.";
+
+// Text files the run writes in the working folder: a named export must not be
+// one of them.
+constexpr const char* kWrittenTextFiles[] = {"data2.txt", "abstract.txt", "batch.txt", "temp.txt",
+                                             "words.txt"};
 
 // temp.mem: 32-byte variable headers, each followed by its value.
 constexpr size_t kHeaderSize = 32;
@@ -187,6 +193,33 @@ void RestoreOptions(Store& store, RunOptions& options) {
   }
 }
 
+RunOptions OptionsOf(const CommandLine& line) {
+  RunOptions options;
+  options.vyes = line.reuse_tables ? 'Y' : 'N';
+  options.vinst = line.level.value_or(options.vinst);
+  options.veq = line.equation.value_or(options.veq);
+  return options;
+}
+
+bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
+                 RunReport& report, bool refuse_unreadable) {
+  Recognised recognised;
+  int os_error = 0;
+  if (!RecogniseExportFile(path, recognised, os_error)) {
+    file = ExportFile{path, name, ExportKind::kPlainText};
+    if (!refuse_unreadable) return true;
+    report.refusal = "wosnet: cannot read " + name + ": " + std::strerror(os_error) + "\n";
+    return false;
+  }
+  if (recognised.kind == ExportKind::kOther) {
+    report.refusal = "wosnet: " + name + " looks like " + recognised.looks_like +
+                     ", not a Web of Science export.\n" + kWhatIsRead + "\n";
+    return false;
+  }
+  file = ExportFile{path, name, recognised.kind};
+  return true;
+}
+
 namespace {
 
 // Something other than a file or a folder: a pipe, a device, a socket.
@@ -213,28 +246,61 @@ void ShowMessage(Store& store, const char* text) {
 
 }  // namespace
 
-int RunProgram(Store& store, FolderLock* lock) {
+int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderLock* lock) {
   OperationScope scope(store, "MAIN", __LINE__);
   Console& console = store.console();
+  RunReport own_report;
+  RunReport& run = report != nullptr ? *report : own_report;
+
+  // Exports named on the command line are looked at before anything is shown
+  // or written.
+  ImportInput input;
+  input.named = !line.files.empty();
+  for (const std::string& path : line.files) {
+    for (const char* written : kWrittenTextFiles) {
+      std::error_code error;
+      if (std::filesystem::equivalent(path, store.PathOf(written), error)) {
+        run.refusal = "wosnet: " + path + " is a file this run writes (" + written +
+                      "); copy it elsewhere or rename it first.\n";
+        return kUsageStatus;
+      }
+    }
+    ExportFile file;
+    if (!CheckExport(path, path, file, run, true)) return kUsageStatus;
+    input.files.push_back(file);
+  }
 
   console.Clear();
   ShowBanner(store.out());
-  RunOptions options = AskOptions(console);
+  RunOptions options = line.answers_dialogue() ? OptionsOf(line) : AskOptions(console);
 
   if (options.vyes == 'N' || options.vyes == 'n') {
-    if (!store.FileExists("data.txt")) {
-      ShowMessage(store, kNoInput);
-      return 0;
+    if (!input.named) {
+      if (!store.FileExists("data.txt")) {
+        ShowMessage(store, kNoInput);
+        return 0;
+      }
+      if (IsSpecialFile(store.PathOf("data.txt"))) {
+        ShowMessage(store, kNotAFile);
+        return 2;
+      }
+      // A data.txt that cannot be read goes on to the import, whose open
+      // shows the error alert.
+      ExportFile file;
+      if (!CheckExport(store.PathOf("data.txt"), "data.txt", file, run, false)) {
+        return kUsageStatus;
+      }
+      input.files.push_back(file);
     }
-    if (IsSpecialFile(store.PathOf("data.txt"))) {
-      ShowMessage(store, kNotAFile);
-      return 2;
-    }
+    run.ran = true;
+    run.named = input.named;
+    run.inputs = input.files;
     console.Clear();
     const bool unfinished_before = lock != nullptr && lock->import_unfinished();
     if (lock != nullptr) lock->SetImportRunning(true);
     SaveOptions(store, options);
-    if (Import(store)) {
+    if (Import(store, input, &run.counts)) {
+      run.imported = true;
       DeriveTables(store);
       if (lock != nullptr) lock->SetImportRunning(false);
     } else if (lock != nullptr) {
@@ -248,6 +314,9 @@ int RunProgram(Store& store, FolderLock* lock) {
     ShowMessage(store, kImportUnfinished);
     return 1;
   }
+  run.ran = true;
+  run.level = options.vinst == 'A' || options.vinst == 'I' ? options.vinst : 'C';
+  run.equation = options.veq;
 
   const std::string equation = NumberText(Number::Integer(options.veq));
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run/command_line.h"
+#include "run/summary.h"
 #include "store/console.h"
 #include "store/output.h"
 #include "store/store.h"
@@ -36,13 +38,27 @@ void SaveOptions(Store& store, const RunOptions& options);
 // others keep theirs. A missing or short file changes nothing.
 void RestoreOptions(Store& store, RunOptions& options);
 
+// The options that the command line gives instead of the dialogue.
+RunOptions OptionsOf(const CommandLine& line);
+
+// Tells whether the file is an export the program reads and which kind:
+// false, with the message in `report.refusal`, when it is something else or
+// (with `refuse_unreadable`) cannot be read; otherwise an unreadable file is
+// taken as plain text, for the import's open to report. `name` is the
+// file's name in messages.
+bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
+                 RunReport& report, bool refuse_unreadable);
+
 class FolderLock;  // run/folder_lock.h
 
 // The whole run, from the banner to the full reset; returns the exit status
-// of a normal end (0), or 1 when the network is asked of tables that an
-// unfinished import left behind. A Quit at the error alert leaves as QuitRun.
-// `lock`, when given, is the run's hold on its folder, which keeps track of
-// the import.
-int RunProgram(Store& store, FolderLock* lock = nullptr);
+// of a normal end (0), 2 when an input was refused before any file was
+// touched (the message, if any, is in the report), or 1 when the network is
+// asked of tables that an unfinished import left behind. The command line may
+// name the exports and answer the dialogue. A Quit at the error alert leaves
+// as QuitRun. `lock`, when given, is the run's hold on its folder, which
+// keeps track of the import.
+int RunProgram(Store& store, const CommandLine& line = {}, RunReport* report = nullptr,
+               FolderLock* lock = nullptr);
 
 }  // namespace wosnet

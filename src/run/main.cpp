@@ -1,20 +1,32 @@
 // The program's entry: builds the console and the store for the working
 // directory and runs MAIN; a Quit at the error alert ends with status 1.
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "base/platform.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 #include "run/folder_lock.h"
+#include "run/summary.h"
+#include "run/terminal.h"
 #include "run/text_console.h"
 #include "store/alert.h"
 #include "store/store.h"
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
   wosnet::platform::UseLargeMemoryPages(argv);
   wosnet::platform::KeepFreedMemory();
+  const auto start = std::chrono::steady_clock::now();
+  const wosnet::ParsedCommandLine parsed = wosnet::ParseCommandLine(argc, argv);
+  if (parsed.exit_status) {
+    // --help, --version or a usage error: no dialogue, no file touched.
+    wosnet::terminal::WriteAll(wosnet::terminal::kStdout, parsed.out);
+    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, parsed.err);
+    return *parsed.exit_status;
+  }
   // One run per folder: a second one would replace the tables under the
   // first. Where no lock file can be made (a read-only folder) no other run
   // can change the tables either; the run's own alerts tell the rest.
@@ -25,10 +37,11 @@ int main(int /*argc*/, char** argv) {
   }
   std::unique_ptr<wosnet::TextConsole> console = wosnet::MakeConsole();
   int status = 0;
+  wosnet::RunReport report;
   {
     wosnet::Store store(*console, ".");
     try {
-      status = wosnet::RunProgram(store, lock.held() ? &lock : nullptr);
+      status = wosnet::RunProgram(store, parsed.line, &report, lock.held() ? &lock : nullptr);
     } catch (const wosnet::QuitRun& quit) {
       // Quit: the message and the active operations go to the error stream,
       // below the screen; tables and capture files close as at a normal end.
@@ -49,5 +62,16 @@ int main(int /*argc*/, char** argv) {
     }
   }
   console->Restore();
+  if (status == wosnet::kUsageStatus) {
+    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, report.refusal);
+  } else if (status == 0 && report.ran) {
+    // The run summary comes after everything the run has printed.
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const wosnet::FolderFacts facts = wosnet::ReadFolderFacts(".", report.imported);
+    wosnet::terminal::WriteAll(
+        wosnet::terminal::kStdout,
+        wosnet::SummaryText(report, facts, elapsed.count(),
+                            wosnet::terminal::IsTerminal(wosnet::terminal::kStdout)));
+  }
   return status;
 }

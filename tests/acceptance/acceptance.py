@@ -20,9 +20,21 @@ import subprocess
 import sys
 import tempfile
 
-import dbfread  # python3-dbfread
-import igraph  # python3-igraph
-import networkx  # python3-networkx
+# The independent readers, with the Debian packages that hold them. A missing
+# one is named and fails the test: a check that did not run never passes.
+READERS = {"dbfread": "python3-dbfread", "igraph": "python3-igraph",
+           "networkx": "python3-networkx"}
+missing = []
+for module in READERS:
+    try:
+        globals()[module] = __import__(module)
+    except ImportError:
+        missing.append(module)
+if missing:
+    print(f"acceptance: {sys.executable} lacks the reader(s) {', '.join(missing)}; install "
+          f"them (Debian/Ubuntu: apt-get install {' '.join(READERS[m] for m in missing)})",
+          flush=True)
+    sys.exit(1)
 
 TABLES = {
     "data": [("DATA", "C", 210), ("FIELDN", "C", 3)],
@@ -53,6 +65,7 @@ TABLES = {
 }
 
 failures = []
+ogrinfo_missing_said = []
 
 # Whether the export in hand is well-formed UTF-8.
 utf8_export = False
@@ -91,6 +104,10 @@ def read_table(path, context):
 
 def check_with_ogrinfo(path, expected_count, context):
     if shutil.which("ogrinfo") is None:
+        if not ogrinfo_missing_said:
+            print("acceptance: ogrinfo not found, tables are read by dbfread alone "
+                  "(Debian/Ubuntu: apt-get install gdal-bin)", flush=True)
+            ogrinfo_missing_said.append(True)
         return
     out = subprocess.run(["ogrinfo", "-ro", "-al", "-so", path], capture_output=True,
                          text=True, errors="replace")
@@ -239,7 +256,12 @@ def check_network(folder, level, eq, context):
 
 def check_import(folder, export, context):
     data = open(export, "rb").read()
-    n_docs = len(re.findall(rb"(?:^|\n)PT ", data.replace(b"\r\n", b"\n")))
+    first_field = data.lstrip(b"\xef\xbb\xbf").split(b"\t", 1)[0].strip(b'"')
+    if first_field in (b"PT", b"Publication Type"):
+        # A tab-delimited export: one document per row below the header.
+        n_docs = sum(1 for line in data.split(b"\n")[1:] if line.strip())
+    else:
+        n_docs = len(re.findall(rb"(?:^|\n)PT ", data.replace(b"\r\n", b"\n")))
     core = check_schema(folder, "core", context)
     check(len(core) == n_docs, f"{context}: {len(core)} core records for {n_docs} documents")
     check([r["NR"] for r in core] == [f"n{i}" for i in range(1, len(core) + 1)],

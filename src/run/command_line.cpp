@@ -1,0 +1,80 @@
+// Parsing the command line with CLI11: --help and --version end the run at
+// once with status 0, anything not understood with a usage message and
+// status 2.
+#include "run/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <sstream>
+
+namespace wosnet {
+namespace {
+
+constexpr char kVersion[] = "wosnet 1.0";
+constexpr char kDescription[] =
+    "Web of Science exports to dBASE tables and a Pajek co-authorship network.\n"
+    "Without FILE it reads data.txt in the working folder and asks three questions;\n"
+    "every output file is written to the working folder.";
+constexpr char kFilesHelp[] =
+    "Web of Science exports (\"Plain text\" or \"Tab delimited\", mixed) read in order as "
+    "one export instead of data.txt; a record whose UT was read before is skipped";
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  CommandLine& line = parsed.line;
+  CLI::App app(kDescription, "wosnet");
+  app.set_version_flag("--version", kVersion);
+  app.add_option("FILE", line.files, kFilesHelp);
+  std::string level;
+  const std::map<std::string, char> levels = {
+      {"author", 'A'}, {"institution", 'I'}, {"country", 'C'}};
+  app.add_option("--level", level, "network level (answers the dialogue)")
+      ->check(CLI::IsMember(std::vector<std::string>{"author", "institution", "country"},
+                            CLI::ignore_case))
+      ->option_text("author|institution|country");
+  int equation = 0;
+  app.add_option("--equation", equation,
+                 "normalisation: 1 for 1/(n-1), 2 for 1/n^2, 3 for 2/(n(n-1)) (answers the "
+                 "dialogue)")
+      ->check(CLI::IsMember(std::vector<int>{1, 2, 3}))
+      ->option_text("1|2|3");
+  app.add_flag("--reuse-tables", line.reuse_tables,
+               "skip the database management: build the network from the tables of an "
+               "earlier run (answers the dialogue)");
+
+  std::ostringstream out;
+  std::ostringstream err;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    parsed.exit_status = app.exit(e, out, err);
+  } catch (const CLI::CallForVersion& e) {
+    parsed.exit_status = app.exit(e, out, err);
+  } catch (const CLI::ParseError& e) {
+    err << "wosnet: " << e.what() << "\n"
+        << "Usage: wosnet [--level author|institution|country] [--equation 1|2|3] "
+           "[--reuse-tables] [FILE...]\n"
+        << "Run 'wosnet --help' for more.\n";
+    parsed.exit_status = kUsageStatus;
+  }
+  if (!parsed.exit_status && line.reuse_tables && !line.files.empty()) {
+    err << "wosnet: --reuse-tables builds the network from the tables of an earlier run and "
+           "reads no export; leave out either.\n";
+    parsed.exit_status = kUsageStatus;
+  }
+  if (!parsed.exit_status) {
+    if (!level.empty()) {
+      std::string lower = level;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      line.level = levels.at(lower);
+    }
+    if (equation != 0) line.equation = equation;
+  }
+  parsed.out = out.str();
+  parsed.err = err.str();
+  return parsed;
+}
+
+}  // namespace wosnet

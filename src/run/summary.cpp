@@ -1,0 +1,139 @@
+// The run summary: counts from the import, row counts from the DBF headers,
+// the vertex count from the network file's first line.
+#include "run/summary.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "base/byte_file.h"
+
+namespace wosnet {
+namespace {
+
+constexpr const char* kImportTables[] = {"data.dbf", "core.dbf", "au.dbf",   "af.dbf",
+                                         "em.dbf",   "cs.dbf",   "csau.dbf", "cr.dbf",
+                                         "de.dbf",   "id.dbf",   "wc.dbf",   "wc10.dbf"};
+constexpr const char* kNetworkTables[] = {"cs1.dbf", "words.dbf", "edgelist.dbf"};
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kYellow = "\x1b[33m";
+constexpr std::string_view kPlain = "\x1b[0m";
+
+// The first bytes of a file; empty when it cannot be read.
+std::string Head(const std::string& path, size_t n) {
+  ByteFile file = ByteFile::OpenForReading(path);
+  if (!file.is_open()) return {};
+  std::string bytes(n, '\0');
+  bytes.resize(file.Read(bytes.data(), n));
+  return bytes;
+}
+
+// The record count of a DBF header; -1 when the file is missing or short.
+int64_t RowCount(const std::string& path) {
+  const std::string header = Head(path, 8);
+  if (header.size() < 8) return -1;
+  int64_t count = 0;
+  for (int i = 7; i >= 4; --i) count = count * 256 + static_cast<unsigned char>(header[i]);
+  return count;
+}
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* LevelName(char level) {
+  return level == 'A' ? "author" : level == 'I' ? "institution" : "country";
+}
+
+const char* KindName(ExportKind kind) {
+  return kind == ExportKind::kTabDelimited ? "tab-delimited, converted to plain text"
+                                           : "plain text";
+}
+
+}  // namespace
+
+FolderFacts ReadFolderFacts(const std::string& dir, bool imported) {
+  FolderFacts facts;
+  const std::filesystem::path folder(dir);
+  auto add = [&](const char* name) {
+    const int64_t rows = RowCount((folder / name).string());
+    if (rows >= 0) facts.tables.emplace_back(name, rows);
+  };
+  if (imported) {
+    for (const char* name : kImportTables) add(name);
+  }
+  for (const char* name : kNetworkTables) add(name);
+  facts.edges = RowCount((folder / "edgelist.dbf").string());
+  const std::string first = Head((folder / "mtrx.net").string(), 64);
+  long long vertices = 0;
+  if (std::sscanf(first.c_str(), "*Vertices %lld", &vertices) == 1) facts.vertices = vertices;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  facts.folder = (error ? folder : absolute.lexically_normal()).string();
+  if (facts.folder.size() > 1 && (facts.folder.back() == '/' || facts.folder.back() == '\\')) {
+    facts.folder.pop_back();
+  }
+  return facts;
+}
+
+std::string SummaryText(const RunReport& report, const FolderFacts& facts, double seconds,
+                        bool colour) {
+  std::string text;
+  auto line = [&](const std::string& content) {
+    text += content;
+    text += '\n';
+  };
+  auto warning = [&](const std::string& content) {
+    line(colour ? std::string(kYellow) + "Warning: " + content + std::string(kPlain)
+                : "Warning: " + content);
+  };
+  line("");
+  line(colour ? std::string(kBold) + "Run summary" + std::string(kPlain) : "Run summary");
+  if (report.imported) {
+    for (const ExportFile& input : report.inputs) {
+      line("Read: " + input.name + " (" + KindName(input.kind) + ")");
+    }
+    const ImportCounts& counts = report.counts;
+    line("Records read: " + std::to_string(counts.records));
+    for (const auto& [name, rows] : facts.tables) {
+      if (name == "core.dbf") line("Documents made: " + std::to_string(rows));
+    }
+    if (report.named) {
+      line("Records skipped as duplicates (UT read before): " + std::to_string(counts.skipped));
+    }
+    if (counts.unpaired > 0) {
+      warning(Plural(counts.unpaired, "PT or ER line does", "PT or ER lines do") +
+              " not pair up: documents may be merged or cut short (a damaged export)");
+    }
+    if (!report.named && counts.repeated_ut > 0) {
+      warning(Plural(counts.repeated_ut, "record repeats", "records repeat") +
+              " a UT read before; all are kept (name the export files on the command line to "
+              "skip repeats)");
+    }
+    if (counts.records > 0 && counts.addresses == 0) {
+      warning("no address (C1) in the input: no country or institution network possible");
+    }
+  } else {
+    line("Tables of an earlier run used (the database management was skipped)");
+  }
+  line("Tables written (rows):");
+  for (const auto& [name, rows] : facts.tables) {
+    std::string padded = "  " + name;
+    padded.resize(16, ' ');
+    line(padded + std::to_string(rows));
+  }
+  if (facts.vertices >= 0) {
+    line("Network at " + std::string(LevelName(report.level)) +
+         " level: " + Plural(facts.vertices, "vertex", "vertices") + ", " +
+         Plural(std::max<int64_t>(facts.edges, 0), "edge", "edges") + " (mtrx.net, fmtrx" +
+         std::to_string(report.equation) + ".net)");
+  }
+  line("Files in: " + facts.folder);
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
+  line(std::string("Elapsed time: ") + elapsed);
+  return text;
+}
+
+}  // namespace wosnet

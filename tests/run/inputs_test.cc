@@ -1,0 +1,429 @@
+// Inputs as users have them, through the whole run: tab-delimited exports
+// converted to the tables of the plain-text export of the same records,
+// files of other kinds refused, several named exports with an overlap, the
+// command line, and the run summary's counts.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import/tab_delimited.h"
+#include "run/driver.h"
+#include "store/store.h"
+#include "tab_export.h"
+#include "test_util.h"
+
+namespace wosnet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PlainToTabDelimited;
+using testing::ReadDbfMasked;
+using testing::ReadFile;
+using testing::ScriptedConsole;
+using testing::SourcePath;
+using testing::TabEncoding;
+using testing::TabHeader;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Outputs that depend on the records alone.
+const char* const kRecordFiles[] = {"au.dbf",    "af.dbf",       "em.dbf",    "cs.dbf",
+                                    "csau.dbf",  "de.dbf",       "id.dbf",    "wc.dbf",
+                                    "wc10.dbf",  "wc10.vec",     "batch.txt", "cs1.dbf",
+                                    "words.dbf", "edgelist.dbf", "mtrx.net",  "fmtrx3.net"};
+// Outputs whose long fields (abstract, reprint address, funding, long cited
+// references) keep the split marker where the input normaliser broke their
+// line, at 100-byte steps from the start of the input: the same for two
+// inputs only where their bytes lie alike.
+const char* const kLayoutFiles[] = {"core.dbf", "core.dbt", "abstract.txt", "cr.dbf"};
+
+std::string FileBytes(const fs::path& path) {
+  return path.extension() == ".dbf" ? ReadDbfMasked(path) : ReadFile(path);
+}
+
+// Runs the whole program in `dir` with the keys and the command line.
+int RunIn(const TempDir& dir, const std::string& keys, const CommandLine& line = {},
+          RunReport* report = nullptr, std::string* transcript = nullptr) {
+  ScriptedConsole console(keys);
+  Store store(console, dir.path());
+  const int status = RunProgram(store, line, report);
+  if (transcript != nullptr) *transcript = console.transcript;
+  return status;
+}
+
+void ExpectSameFiles(const TempDir& dir, const TempDir& reference, bool layout_too) {
+  for (const char* file : kRecordFiles) {
+    EXPECT_EQ(FileBytes(dir.path() / file), FileBytes(reference.path() / file)) << file;
+  }
+  if (!layout_too) return;
+  for (const char* file : kLayoutFiles) {
+    EXPECT_EQ(FileBytes(dir.path() / file), FileBytes(reference.path() / file)) << file;
+  }
+}
+
+// Plain-text exports; `alike` where the converted text lies as the export
+// does (kthwos has abstracts in paragraphs, bibliometrix no empty line
+// between records, tethne CR LF line ends and an older header line, each of
+// which shifts the split markers of long fields). sci2-1.txt is left out: the
+// Web of Science wrapped fields at another width in 2007.
+struct Export {
+  const char* name;
+  bool alike;
+};
+const Export kExports[] = {{"bibliometrix-1.txt", false},
+                           {"izsle-1.txt", true},
+                           {"kthwos-1.txt", false},
+                           {"remnev-1.txt", true},
+                           {"tethne-1.txt", false}};
+
+TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
+  struct Variant {
+    TabHeader header;
+    TabEncoding encoding;
+    const char* line_end;
+    const char* what;
+  };
+  const Variant variants[] = {
+      {TabHeader::kTags, TabEncoding::kUtf16, "\r\n", "tags, UTF-16, CR LF"},
+      {TabHeader::kFullNames, TabEncoding::kUtf8, "\n", "full names, UTF-8, LF"},
+      {TabHeader::kTags, TabEncoding::kUtf8, "\r\n", "tags, UTF-8, CR LF"},
+      {TabHeader::kFullNames, TabEncoding::kUtf16, "\n", "full names, UTF-16, LF"},
+  };
+  for (const Export& e : kExports) {
+    const std::string plain = ReadFile(SourcePath(std::string("tests/data/") + e.name));
+    TempDir reference;
+    WriteFile(reference / "data.txt", plain);
+    ASSERT_EQ(RunIn(reference, "NI3"), 0) << e.name;
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(e.name) + ": " + v.what);
+      ASSERT_TRUE(testing::IsUtf8(plain));
+      TempDir dir;
+      WriteFile(dir / "data.txt", PlainToTabDelimited(plain, v.header, v.encoding, v.line_end));
+      RunReport report;
+      std::string transcript;
+      ASSERT_EQ(RunIn(dir, "NI3", {}, &report, &transcript), 0);
+      EXPECT_NE(transcript.find("Tab-delimited export, converted to plain text: data.txt"),
+                std::string::npos);
+      ExpectSameFiles(dir, reference, e.alike && v.encoding == TabEncoding::kUtf8);
+    }
+  }
+}
+
+// The converted text of a current export is that export, byte for byte.
+TEST(InputsTest, ConversionGivesThePlainTextLayout) {
+  const std::string plain = ReadFile(SourcePath("tests/data/remnev-1.txt"));
+  for (TabHeader header : {TabHeader::kTags, TabHeader::kFullNames}) {
+    const std::string converted =
+        ConvertTabDelimited(PlainToTabDelimited(plain, header, TabEncoding::kUtf8));
+    EXPECT_EQ(converted, plain + "\n");  // the export lacks its last line end
+  }
+}
+
+// A real tab-delimited export, saved again by a spreadsheet program: fields in
+// double quotes, Windows-1252 text.
+TEST(InputsTest, RealTabDelimitedExportIsConverted) {
+  TempDir dir;
+  fs::copy_file(SourcePath("tests/data/frontiers-tab-1.txt"), dir.path() / "data.txt");
+  RunReport report;
+  ASSERT_EQ(RunIn(dir, "NC3", {}, &report), 0);
+  EXPECT_EQ(report.counts.records, 1000);
+  EXPECT_EQ(report.counts.unpaired, 0);
+  EXPECT_EQ(testing::ReadFile(dir.path() / "data.txt"),
+            ReadFile(SourcePath("tests/data/frontiers-tab-1.txt")));
+  const std::string normalised = ReadFile(dir.path() / "data2.txt");
+  // Quotes gone, the single-byte 'ß' kept as its byte.
+  EXPECT_NE(normalised.find("AU Bonke, V\r\n   Siebrecht-Scholl, D\r\n   Musshoff, O\r\n"),
+            std::string::npos);
+  EXPECT_NE(normalised.find("Mu\xDF"
+                            "hoff, Oliver/AAZ-186"),
+            std::string::npos);
+  EXPECT_NE(normalised.find("C1 [Bonke, Vanessa; Musshoff, Oliver] Georg August Univ"),
+            std::string::npos);
+  const std::string core = ReadFile(dir.path() / "core.dbf");
+  EXPECT_EQ(static_cast<unsigned char>(core[4]) | static_cast<unsigned char>(core[5]) << 8, 1000);
+  EXPECT_NE(core.find("The profitability of mixed cropping with winter faba bean"),
+            std::string::npos);
+}
+
+// Files of other kinds: a message naming what the file looks like, status 2,
+// and the files of an earlier run as they were.
+TEST(InputsTest, OtherKindsOfFileAreRefusedAndNothingIsTouched) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* looks_like;
+  };
+  const Case cases[] = {
+      {"empty", "", "an empty file"},
+      {"blank lines", "\r\n\r\n", "a file of blank lines"},
+      {"no record", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n",
+       "a Web of Science export with no record"},
+      {"Scopus CSV",
+       "\xEF\xBB\xBF\"Authors\",\"Author full names\",\"Title\",\"Year\",\"Source title\",\"EID\"\n"
+       "\"Smith J.\",\"Smith, John\",\"A title\",\"2020\",\"J X\",\"2-s2.0-1\"\n",
+       "a Scopus CSV export"},
+      {"CSV", "id,title,year\n1,A title,2020\n", "a CSV file"},
+      {"BibTeX", "@article{smith2020,\n  title={A title},\n  year={2020}\n}\n", "a BibTeX file"},
+      {"RIS", "TY  - JOUR\nAU  - Smith, J\nTI  - A title\nER  - \n", "a RIS file"},
+      {"PubMed", "PMID- 123456\nTI  - A title.\nAU  - Smith J\n", "a PubMed (MEDLINE) file"},
+      {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "a PDF document"},
+      {"xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8), "a ZIP archive"},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\x00\x00\x00",
+                   10),
+       "a binary file"},
+      {"other tab-delimited", "name\tyear\tcity\nA\t2020\tB\n",
+       "a tab-delimited file without Web of Science columns"},
+      {"prose", "Dear colleague,\nplease find the records attached.\n",
+       "a text file with no Web of Science record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "data.txt", c.bytes);
+    WriteFile(dir / "core.dbf", "an earlier run's table");
+    WriteFile(dir / "temp.mem", "an earlier run's answers");
+    RunReport report;
+    EXPECT_EQ(RunIn(dir, "NC3", {}, &report), 2);
+    EXPECT_EQ(report.refusal.rfind(std::string("wosnet: data.txt looks like ") + c.looks_like, 0),
+              0u)
+        << report.refusal;
+    EXPECT_NE(report.refusal.find("reads Web of Science exports saved as \"Plain text\" or "
+                                  "\"Tab delimited\""),
+              std::string::npos);
+    EXPECT_FALSE(report.ran);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"core.dbf", "data.txt", "temp.mem"}));
+    EXPECT_EQ(ReadFile(dir.path() / "core.dbf"), "an earlier run's table");
+    EXPECT_EQ(ReadFile(dir.path() / "temp.mem"), "an earlier run's answers");
+  }
+}
+
+// `records` records of a plain-text export, from the first (0-based).
+std::string Records(const std::string& plain, size_t first, size_t count) {
+  std::string out = "FN Clarivate Analytics Web of Science\nVR 1.0\n";
+  size_t at = plain.find("\nPT ");
+  for (size_t i = 0; at != std::string::npos && i < first + count; ++i) {
+    const size_t end = plain.find("\nER\n", at) + 4;
+    if (i >= first) out += plain.substr(at + 1, end - at - 1) + "\n";
+    at = plain.find("\nPT ", end - 1);
+  }
+  return out + "EF\n";
+}
+
+// Named exports, plain and tab-delimited mixed and overlapping, read as the
+// one export of their records: data.txt is neither needed nor touched.
+TEST(InputsTest, SeveralNamedExportsWithAnOverlap) {
+  const std::string plain = ReadFile(SourcePath("tests/data/kthwos-1.txt"));
+  TempDir reference;
+  WriteFile(reference / "data.txt", Records(plain, 0, 95));
+  RunReport reference_report;
+  ASSERT_EQ(RunIn(reference, "NI3", {}, &reference_report), 0);
+  ASSERT_EQ(reference_report.counts.records, 95);
+
+  TempDir exports;
+  WriteFile(exports / "first.txt", Records(plain, 0, 60));
+  WriteFile(exports / "second.txt",
+            PlainToTabDelimited(Records(plain, 40, 55), TabHeader::kFullNames, TabEncoding::kUtf8));
+  WriteFile(exports / "third.txt", Records(plain, 90, 5));  // all five read before
+  TempDir dir;
+  WriteFile(dir / "data.txt", "not read");
+  CommandLine line;
+  line.files = {exports / "first.txt", exports / "second.txt", exports / "third.txt"};
+  RunReport report;
+  ASSERT_EQ(RunIn(dir, "NI3", line, &report), 0);
+  EXPECT_EQ(report.counts.records, 120);
+  EXPECT_EQ(report.counts.skipped, 25);
+  EXPECT_EQ(report.counts.unpaired, 0);
+  EXPECT_EQ(ReadFile(dir.path() / "data.txt"), "not read");
+  EXPECT_EQ(ReadDbfMasked(dir.path() / "core.dbf").size(),
+            ReadDbfMasked(reference.path() / "core.dbf").size());
+  ExpectSameFiles(dir, reference, false);
+
+  // The same file twice: the second copy is skipped whole.
+  TempDir again;
+  line.files = {exports / "first.txt", exports / "first.txt"};
+  ASSERT_EQ(RunIn(again, "NI3", line, &report), 0);
+  EXPECT_EQ(report.counts.records, 120);
+  EXPECT_EQ(report.counts.skipped, 60);
+
+  // A named file that is missing, of another kind, or one the run writes.
+  line.files = {exports / "first.txt", exports / "missing.txt"};
+  EXPECT_EQ(RunIn(again, "NI3", line, &report), 2);
+  EXPECT_NE(report.refusal.find("cannot read " + exports / "missing.txt"), std::string::npos);
+  WriteFile(again / "data2.txt", Records(plain, 0, 1));
+  line.files = {again / "data2.txt"};
+  EXPECT_EQ(RunIn(again, "NI3", line, &report), 2);
+  EXPECT_NE(report.refusal.find("is a file this run writes (data2.txt)"), std::string::npos);
+}
+
+// The options answer the dialogue: no form, the same run.
+TEST(InputsTest, OptionsAnswerTheDialogue) {
+  const std::string plain = ReadFile(SourcePath("tests/data/bibliometrix-1.txt"));
+  TempDir keyed;
+  WriteFile(keyed / "data.txt", plain);
+  ASSERT_EQ(RunIn(keyed, "NA1"), 0);
+
+  TempDir dir;
+  WriteFile(dir / "data.txt", plain);
+  CommandLine line;
+  line.level = 'A';
+  line.equation = 1;
+  std::string transcript;
+  ASSERT_EQ(RunIn(dir, "", line, nullptr, &transcript), 0);
+  EXPECT_EQ(transcript.find("Do you wish to skip"), std::string::npos);
+  for (const char* file : {"temp.mem", "mtrx.net", "fmtrx1.net", "words.dbf"}) {
+    EXPECT_EQ(FileBytes(dir.path() / file), FileBytes(keyed.path() / file)) << file;
+  }
+
+  // --reuse-tables: the network again from these tables, at country level.
+  fs::remove(dir.path() / "data.txt");
+  line = CommandLine{};
+  line.reuse_tables = true;
+  line.level = 'C';
+  RunReport report;
+  ASSERT_EQ(RunIn(dir, "", line, &report), 0);
+  EXPECT_FALSE(report.imported);
+  EXPECT_TRUE(fs::exists(dir.path() / "fmtrx3.net"));
+  EXPECT_EQ(ReadFile(dir.path() / "mtrx.net").rfind("*Vertices   9\r\n1 \"Brazil\"", 0), 0u);
+}
+
+TEST(InputsTest, SummaryCountsAndWarnings) {
+  // Record 2 lost its PT line in a damaged export ("nullPT J"), so it merges
+  // into record 1; record 3 repeats the UT of record 1; no addresses.
+  const std::string input =
+      "FN Clarivate Analytics Web of Science\nVR 1.0\n"
+      "PT J\nAU Smith, J\nTI One\nUT WOS:1\nER\n\n"
+      "nullPT J\nAU Doe, K\nTI Two\nUT WOS:2\nER\n\n"
+      "PT J\nAU Roe, L\n   Poe, M\nTI Three\nUT WOS:1\nER\n\nEF\n";
+  TempDir dir;
+  WriteFile(dir / "data.txt", input);
+  RunReport report;
+  ASSERT_EQ(RunIn(dir, "NA3", {}, &report), 0);
+  const FolderFacts facts = ReadFolderFacts(dir.path().string(), report.imported);
+  EXPECT_EQ(SummaryText(report, facts, 1.25, false),
+            "\n"
+            "Run summary\n"
+            "Read: data.txt (plain text)\n"
+            "Records read: 2\n"
+            "Documents made: 2\n"
+            "Warning: 1 PT or ER line does not pair up: documents may be merged or cut short (a "
+            "damaged export)\n"
+            "Warning: 1 record repeats a UT read before; all are kept (name the export files on "
+            "the command line to skip repeats)\n"
+            "Warning: no address (C1) in the input: no country or institution network possible\n"
+            "Tables written (rows):\n"
+            "  data.dbf      22\n"
+            "  core.dbf      2\n"
+            "  au.dbf        4\n"
+            "  af.dbf        0\n"
+            "  em.dbf        0\n"
+            "  cs.dbf        0\n"
+            "  csau.dbf      0\n"
+            "  cr.dbf        0\n"
+            "  de.dbf        0\n"
+            "  id.dbf        0\n"
+            "  wc.dbf        0\n"
+            "  wc10.dbf      224\n"
+            "  cs1.dbf       4\n"
+            "  words.dbf     4\n"
+            "  edgelist.dbf  2\n"
+            "Network at author level: 4 vertices, 2 edges (mtrx.net, fmtrx3.net)\n"
+            "Files in: " +
+                facts.folder +
+                "\n"
+                "Elapsed time: 1.2 s\n");
+  // Named, the repeated record is skipped and counted instead.
+  TempDir named;
+  CommandLine line;
+  line.files = {dir / "data.txt"};
+  ASSERT_EQ(RunIn(named, "NA3", line, &report), 0);
+  EXPECT_EQ(report.counts.records, 2);
+  EXPECT_EQ(report.counts.skipped, 1);
+  const std::string text =
+      SummaryText(report, ReadFolderFacts(named.path().string(), true), 0, false);
+  EXPECT_NE(text.find("Records skipped as duplicates (UT read before): 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("repeats a UT"), std::string::npos);
+}
+
+// --- the program as a process ---------------------------------------------
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunBinary(const fs::path& dir, const std::string& arguments, const std::string& keys) {
+  TempDir logs;
+  const std::string command = "cd '" + dir.string() + "' && printf '" + keys + "' | '" +
+                              WOSNET_BINARY + "' " + arguments + " >'" + logs / "out" + "' 2>'" +
+                              logs / "err" + "'";
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadFile(logs.path() / "out");
+  outcome.err = ReadFile(logs.path() / "err");
+  return outcome;
+}
+
+TEST(InputsTest, CommandLineOfTheProgram) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* out_has;
+    const char* err_has;
+  };
+  const Case cases[] = {
+      {"--help", 0, "--level author|institution|country", ""},
+      {"--version", 0, "wosnet 1.0", ""},
+      {"--colour", 2, "", "Usage: wosnet"},
+      {"--level town", 2, "", "Usage: wosnet"},
+      {"--equation 4", 2, "", "Usage: wosnet"},
+      {"--reuse-tables x.txt", 2, "", "--reuse-tables builds the network"},
+      {"data.txt", 2, "", "wosnet: data.txt looks like a BibTeX file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    TempDir dir;
+    WriteFile(dir / "data.txt", "@book{a,\n}\n");
+    const Outcome outcome = RunBinary(dir.path(), c.arguments, "NC3");
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.out.find(c.out_has), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find(c.err_has), std::string::npos) << outcome.err;
+    if (c.status != 0 || std::string(c.arguments) != "data.txt") {
+      EXPECT_EQ(outcome.out.find("Do you wish"), std::string::npos) << "no dialogue";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+// A piped run prints the summary after everything else, with no colour.
+TEST(InputsTest, SummaryComesLastOnStandardOutput) {
+  TempDir dir;
+  fs::copy_file(SourcePath("examples/data.txt"), dir.path() / "data.txt");
+  const Outcome outcome = RunBinary(dir.path(), "", "NC3");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const size_t at = outcome.out.find("\nRun summary\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(outcome.out.rfind("*Edges"), at);
+  EXPECT_NE(outcome.out.find("Records read: 8\nDocuments made: 8\n", at), std::string::npos);
+  EXPECT_NE(outcome.out.find("Network at country level: 9 vertices, 6 edges", at),
+            std::string::npos);
+  EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(outcome.out.substr(outcome.out.rfind("Elapsed time: ")).back(), '\n');
+}
+
+}  // namespace
+}  // namespace wosnet
