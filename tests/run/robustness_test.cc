@@ -265,8 +265,7 @@ TEST(RobustnessTest, DataTxtThatIsAFolderQuitsWithOpenError) {
 
 // Reads what the program writes to the terminal until `text` appears, the
 // program ends or nothing comes for `timeout_ms`; true when it appeared.
-bool WaitForText(int master, const std::string& text, std::string& seen,
-                 int timeout_ms = 60000) {
+bool WaitForText(int master, const std::string& text, std::string& seen, int timeout_ms = 60000) {
   char buffer[4096];
   while (seen.find(text) == std::string::npos) {
     pollfd request{master, POLLIN, 0};
