@@ -67,6 +67,14 @@ class File {
   Handle handle_ = kNoHandle;
 };  // the operating system's error number of the last failure
 
+// Opens the lock file `path` (created when missing, its bytes kept) and locks
+// it for this process alone. The system lets the lock go when the process
+// ends, however it ends, so a lock left by a run that died is simply taken.
+// Returns kNoHandle when the file cannot be opened or another process holds
+// the lock; *busy tells the second case. The holder may erase the file before
+// it closes the handle.
+Handle OpenLocked(const std::string& path, bool* busy);
+
 struct Date {
   int year = 1970;  // e.g. 2026
   int month = 1;    // 1-12

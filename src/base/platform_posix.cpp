@@ -59,6 +59,32 @@ Handle OpenReadWrite(const std::string& path) {
   return h;
 }
 
+Handle OpenLocked(const std::string& path, bool* busy) {
+  *busy = false;
+  for (;;) {
+    Handle h = OpenWith(path, O_RDWR | O_CREAT);
+    if (h < 0) return h;
+    int locked;
+    do {
+      locked = ::flock(h, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      last_error = errno;
+      *busy = errno == EWOULDBLOCK;
+      ::close(h);
+      return -1;
+    }
+    // The holder before may have removed the file between our open and our
+    // lock: then the lock is on a file nobody else will find; open again.
+    struct stat held, named;
+    if (::fstat(h, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return h;
+    }
+    ::close(h);
+  }
+}
+
 Handle Create(const std::string& path) { return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC); }
 
 bool Close(Handle h) {

@@ -9,6 +9,7 @@
 
 #include "base/value.h"
 #include "dbf/index.h"
+#include "dbf/table_check.h"
 
 namespace wosnet {
 
@@ -18,10 +19,11 @@ constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the rec
 
 }  // namespace
 
-std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error,
-                                   std::string* failed_path) {
+std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error, std::string* failed_path,
+                                   std::string* damage) {
   *os_error = 0;
   *failed_path = path;
+  if (damage != nullptr) damage->clear();
   platform::Handle file = platform::OpenReadWrite(path);
   if (file == platform::kNoHandle) {
     *os_error = platform::LastError();
@@ -30,36 +32,49 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error,
   auto table = std::unique_ptr<Table>(new Table());
   table->path_ = path;
   table->file_ = platform::File(file);
-  const int64_t size = platform::Size(file);
+  TableFileShape shape;
+  shape.file_size = platform::Size(file);
+  shape.columns = &table->columns_;
   table->header_.assign(kDbfHeaderBytes, '\0');
-  if (size < kDbfHeaderBytes + 1 ||
-      platform::ReadAt(file, table->header_.data(), kDbfHeaderBytes, 0) != kDbfHeaderBytes) {
-    return nullptr;  // not a table; the handle closes with the table
-  }
-  const DbfHeader header = DbfHeader::Decode(table->header_.data());
-  table->header_length_ = header.header_length;
-  table->record_length_ = header.record_length;
-  if (table->header_length_ <= kDbfHeaderBytes || table->record_length_ < 1 ||
-      size < table->header_length_ - 1) {
-    return nullptr;
-  }
-  std::string descriptors(table->header_length_ - kDbfHeaderBytes, '\0');
-  if (platform::ReadAt(file, descriptors.data(), descriptors.size(), kDbfHeaderBytes) <
-      static_cast<int64_t>(descriptors.size()) - 1) {
-    return nullptr;
+  std::string descriptors;
+  if (shape.file_size > kDbfHeaderBytes &&
+      platform::ReadAt(file, table->header_.data(), kDbfHeaderBytes, 0) == kDbfHeaderBytes) {
+    const DbfHeader header = DbfHeader::Decode(table->header_.data());
+    table->header_length_ = header.header_length;
+    table->record_length_ = header.record_length;
+    shape.header_length = header.header_length;
+    shape.record_length = header.record_length;
+    shape.stored_count = header.record_count;
+    // One descriptor's room more, to tell a header length that falls short.
+    descriptors.assign(std::max(table->header_length_, 0), '\0');
+    const int64_t read =
+        platform::ReadAt(file, descriptors.data(), descriptors.size(), kDbfHeaderBytes);
+    descriptors.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
   }
   int offset = 1;
   bool memo = false;
-  for (size_t at = 0; at + kDbfDescriptorBytes <= descriptors.size(); at += kDbfDescriptorBytes) {
+  for (size_t at = 0; at < descriptors.size(); at += kDbfDescriptorBytes) {
     const char* d = descriptors.data() + at;
-    if (d[0] == kDbfEndOfHeader) break;
+    if (d[0] == kDbfEndOfHeader) {
+      shape.descriptors_end = kDbfHeaderBytes + static_cast<int>(at);
+      const size_t header_end = static_cast<size_t>(table->header_length_ - kDbfHeaderBytes);
+      if (at + 1 < header_end) {
+        shape.header_rest = std::string_view(descriptors).substr(at + 1, header_end - at - 1);
+      }
+      break;
+    }
+    if (at + kDbfDescriptorBytes > descriptors.size()) break;
     const ColumnSpec column = DecodeDescriptor(d);
     memo = memo || column.type == 'M';
     table->columns_.push_back(column);
     table->offsets_.push_back(offset);
     offset += column.width;
   }
-  if (offset > table->record_length_) return nullptr;
+  if (std::string wrong = LayoutDamage(shape); !wrong.empty()) {
+    if (damage != nullptr) *damage = std::move(wrong);
+    return nullptr;  // the handle closes with the table
+  }
+  const int64_t size = shape.file_size;
   table->record_count_ =
       size > table->header_length_ ? (size - table->header_length_) / table->record_length_ : 0;
   table->file_records_ = table->record_count_;

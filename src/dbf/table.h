@@ -27,9 +27,11 @@ class Table {
  public:
   // Opens the table file `path` (and its memo file when it has a memo
   // column) for exclusive use, at the first record. Returns nullptr with
-  // *os_error and *failed_path set when a file cannot be opened.
+  // *os_error and *failed_path set when a file cannot be opened, and with
+  // *damage saying what is wrong when the table file is damaged.
   [[nodiscard]] static std::unique_ptr<Table> Open(const std::string& path, int* os_error,
-                                                   std::string* failed_path);
+                                                   std::string* failed_path,
+                                                   std::string* damage = nullptr);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -38,6 +40,7 @@ class Table {
   // when the record count changed, the indexes whose entries changed.
   void Close();
 
+  const std::string& path() const { return path_; }
   const std::vector<ColumnSpec>& columns() const { return columns_; }
   bool has_memo() const { return memo_ != nullptr; }
   int record_length() const { return record_length_; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,10 @@ namespace {
 constexpr int64_t kClassicVertexLimit = 99999;
 constexpr int kClassicLabelWidth = 6;
 constexpr int kClassicKeyWidth = 12;
+// The count columns, widened only for counts beyond their digits.
+constexpr int kClassicValWidth = 6;
+constexpr int kClassicFvalWidth = 12;
+constexpr int kFvalDecimals = 6;
 
 struct Vertex {
   int64_t number = 0;  // varnr
@@ -157,9 +162,31 @@ std::pair<int, int> EdgeWidths(int64_t vertex_count) {
   return {label, 2 * label + 1};
 }
 
+// The width of a count column that shows `largest` with `decimals`: the
+// classic width, or more when the largest count needs more digits.
+int CountWidth(double largest, int classic, int decimals) {
+  int width = classic;
+  bool fits = false;
+  for (NumberDisplay(largest, width, decimals, &fits); !fits && width < 255;
+       NumberDisplay(largest, width, decimals, &fits)) {
+    ++width;
+  }
+  return width;
+}
+
 // edgelist.dbf created empty from its structure table, open in work area 3.
-void CreateEdgeTable(Store& store, int64_t vertex_count) {
+// The counts are known by now: val and fval get the width their largest
+// value needs (val N 6 and fval N 12,6 while every count fits those).
+void CreateEdgeTable(Store& store, int64_t vertex_count, const EdgeCounter& counter) {
   const auto [label_width, key_width] = EdgeWidths(vertex_count);
+  int64_t largest_val = 0;
+  double largest_fval = 0;
+  for (const Edge& edge : counter.edges()) {
+    largest_val = std::max<int64_t>(largest_val, edge.val);
+    if (std::isfinite(edge.fval)) largest_fval = std::max(largest_fval, edge.fval);
+  }
+  const int val_width = CountWidth(static_cast<double>(largest_val), kClassicValWidth, 0);
+  const int fval_width = CountWidth(largest_fval, kClassicFvalWidth, kFvalDecimals);
   struct Row {
     const char* name;
     const char* type;
@@ -169,8 +196,8 @@ void CreateEdgeTable(Store& store, int64_t vertex_count) {
   const Row rows[] = {{"row", "c", label_width, 0},
                       {"col", "c", label_width, 0},
                       {"both", "c", key_width, 0},
-                      {"val", "n", 6, 0},
-                      {"fval", "n", 12, 6}};
+                      {"val", "n", val_width, 0},
+                      {"fval", "n", fval_width, kFvalDecimals}};
   store.Select(3);
   store.EraseFile("temp.dbf");
   store.CreateStructureTable("temp");
@@ -288,13 +315,13 @@ EdgeRows PairCounting(Store& store, std::string_view equation) {
   OperationScope scope(store, "PAIRCOUNTING", __LINE__);
   StepTimer timer;
   const Vocabulary vocabulary(store);
-  CreateEdgeTable(store, vocabulary.size());
   timer.Lap("PAIRCOUNTING.VOCABULARY");
   EdgeRows written;
   {
     EdgeCounter counter;
     CountUnitList(store, equation, vocabulary, counter);
     timer.Lap("PAIRCOUNTING.COUNT");
+    CreateEdgeTable(store, vocabulary.size(), counter);
     WriteEdgeTable(store, vocabulary, counter);
     timer.Lap("PAIRCOUNTING.WRITE");
     written.rows = counter.TakeEdges();

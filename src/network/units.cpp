@@ -14,6 +14,12 @@ namespace {
 constexpr int64_t kReprintPosition = 999;
 constexpr int kUnitWidth = 80;  // the `country` column of cs1.dbf
 
+// The columns each level reads from the tables of the import, which may come
+// from an earlier run and may have been saved back by another program.
+const std::vector<ColumnNeed> kAddressColumns = {
+    {"nr", 'C'}, {"csnr", 'N'}, {"cs", 'C'}, {"country", 'C'}};
+const std::vector<ColumnNeed> kAuthorColumns = {{"nr", 'C'}, {"au", 'C'}};
+
 // Removes every `mark` from t; each removal capitalises the character after
 // it and lower-cases everything further right.
 std::string JoinAt(std::string t, char mark) {
@@ -38,7 +44,7 @@ bool BeginsWithAny(std::string_view country, std::initializer_list<std::string_v
 // of au.dbf; au.dbf stays open in work area 2.
 void ListAuthors(Store& store) {
   store.Select(1);
-  store.Use("cs");
+  store.Use("cs", kAddressColumns);
   store.EraseFile("cs1.dbf");
   store.CopyStructure("cs1");
   store.Use("cs1");
@@ -46,7 +52,7 @@ void ListAuthors(Store& store) {
   const int unit_country = store.FieldIndex("country");
 
   store.Select(2);
-  store.Use("au");
+  store.Use("au", kAuthorColumns);
   const int author_nr = store.FieldIndex("nr");
   const int author_name = store.FieldIndex("au");
   for (store.GoTop(); !store.Eof(); store.Skip()) {
@@ -66,7 +72,7 @@ void ListAuthors(Store& store) {
 // cs1.dbf as a copy of every record of cs.dbf.
 void ListAddresses(Store& store) {
   store.Select(1);
-  store.Use("cs");
+  store.Use("cs", kAddressColumns);
   store.EraseFile("cs1.dbf");
   store.CopyAllRecords("cs1");
   store.Use("cs1");

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network.h"
+#include "run/folder_lock.h"
 
 namespace wosnet {
 namespace {
@@ -44,6 +46,11 @@ constexpr char kEquationNote[] = "Normalization using 1/ (n-1) (Eq. 1) or       
 constexpr char kEquationPrompt[] = "1/(n^2) (Eq. 2) or 2/(n * (n-1)) (Eq. 3; default)  ";
 
 constexpr char kNoInput[] = " There is no file data.txt.                 ";
+// A pipe would keep the read waiting for a writer forever, a device such as
+// /dev/zero would fill the disk.
+constexpr char kNotAFile[] = " data.txt is a pipe or a device, not a file. ";
+constexpr char kImportUnfinished[] =
+    " The import of an earlier run did not finish: its tables are incomplete. ";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
 constexpr char kOperating[] = "      The computer is operating on the files.";
 
@@ -180,7 +187,33 @@ void RestoreOptions(Store& store, RunOptions& options) {
   }
 }
 
-int RunProgram(Store& store) {
+namespace {
+
+// Something other than a file or a folder: a pipe, a device, a socket.
+bool IsSpecialFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  return type != std::filesystem::file_type::regular &&
+         type != std::filesystem::file_type::directory &&
+         type != std::filesystem::file_type::not_found && !error;
+}
+
+// A message screen as that of the missing input: the text, the prompt, one key.
+void ShowMessage(Store& store, const char* text) {
+  Console& console = store.console();
+  console.Clear();
+  console.WriteAt(10, 10, text);
+  store.out().LineOut({kPressAnyKey});
+  const int key = console.WaitKey();
+  if (key >= 32 && key <= 255) {
+    const char shown = static_cast<char>(key);
+    console.Write(std::string_view(&shown, 1));
+  }
+}
+
+}  // namespace
+
+int RunProgram(Store& store, FolderLock* lock) {
   OperationScope scope(store, "MAIN", __LINE__);
   Console& console = store.console();
 
@@ -190,21 +223,30 @@ int RunProgram(Store& store) {
 
   if (options.vyes == 'N' || options.vyes == 'n') {
     if (!store.FileExists("data.txt")) {
-      console.Clear();
-      console.WriteAt(10, 10, kNoInput);
-      store.out().LineOut({kPressAnyKey});
-      const int key = console.WaitKey();
-      if (key >= 32 && key <= 255) {
-        const char shown = static_cast<char>(key);
-        console.Write(std::string_view(&shown, 1));
-      }
+      ShowMessage(store, kNoInput);
       return 0;
     }
+    if (IsSpecialFile(store.PathOf("data.txt"))) {
+      ShowMessage(store, kNotAFile);
+      return 2;
+    }
     console.Clear();
+    const bool unfinished_before = lock != nullptr && lock->import_unfinished();
+    if (lock != nullptr) lock->SetImportRunning(true);
     SaveOptions(store, options);
-    if (Import(store)) DeriveTables(store);
+    if (Import(store)) {
+      DeriveTables(store);
+      if (lock != nullptr) lock->SetImportRunning(false);
+    } else if (lock != nullptr) {
+      lock->SetImportRunning(unfinished_before);  // nothing was imported
+    }
     store.out().SetConsoleEcho(true);
     RestoreOptions(store, options);
+  } else if (lock != nullptr && lock->import_unfinished()) {
+    // The tables are partly an interrupted import's: a network of them
+    // would pass for a complete one.
+    ShowMessage(store, kImportUnfinished);
+    return 1;
   }
 
   const std::string equation = NumberText(Number::Integer(options.veq));

@@ -36,8 +36,13 @@ void SaveOptions(Store& store, const RunOptions& options);
 // others keep theirs. A missing or short file changes nothing.
 void RestoreOptions(Store& store, RunOptions& options);
 
+class FolderLock;  // run/folder_lock.h
+
 // The whole run, from the banner to the full reset; returns the exit status
-// of a normal end (0). A Quit at the error alert leaves as QuitRun.
-int RunProgram(Store& store);
+// of a normal end (0), or 1 when the network is asked of tables that an
+// unfinished import left behind. A Quit at the error alert leaves as QuitRun.
+// `lock`, when given, is the run's hold on its folder, which keeps track of
+// the import.
+int RunProgram(Store& store, FolderLock* lock = nullptr);
 
 }  // namespace wosnet

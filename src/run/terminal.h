@@ -15,11 +15,17 @@ bool IsTerminal(int fd);
 
 // Puts the terminal on `fd` into key mode (no line editing, no echo; Ctrl-C
 // still interrupts) and arranges that it is restored on every way out:
-// Restore(), normal exit, and SIGINT/SIGTERM (which then exit with 130).
+// Restore(), normal exit, and SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then
+// exit with 128 + the signal number: 130 for Ctrl-C, 143 for SIGTERM). Ctrl-Z
+// restores it while the program is stopped and takes it back on `fg`.
 // Returns false when the mode cannot be set.
 bool EnterKeyMode(int fd);
 // Puts the terminal back as it was before EnterKeyMode; harmless otherwise.
 void Restore();
+
+// A write to a pipe whose reader has gone then fails (EPIPE) instead of
+// ending the program.
+void KeepRunningWhenOutputCloses();
 
 // One byte from `fd`: 0..255, or -1 at the end of input or on an error.
 int ReadByte(int fd);

@@ -1,6 +1,7 @@
 // POSIX implementation of the console's OS calls: termios key mode with the
-// saved settings restored at exit and on SIGINT/SIGTERM, poll() for escape
-// sequences, and plain read()/write() on the standard streams.
+// saved settings restored at exit, on the signals that end the program and
+// while Ctrl-Z stops it, poll() for escape sequences, and plain read()/write()
+// on the standard streams.
 
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +16,10 @@
 namespace wosnet::terminal {
 namespace {
 
-// The settings found before key mode; restored from the signal handler too,
-// so they live in plain static storage.
+// The settings found before key mode and those of key mode; restored from
+// the signal handlers too, so they live in plain static storage.
 struct termios saved_settings;
+struct termios key_settings;
 volatile sig_atomic_t key_mode_fd = -1;
 
 // Resets colours, shows the cursor and puts the saved settings back. Uses
@@ -33,11 +35,34 @@ void RestoreRaw() {
   key_mode_fd = -1;
 }
 
-void OnSignal(int /*signal*/) {
+// A signal that ends the program: the terminal as it was, then the status a
+// shell gives a program ended by that signal (130 for SIGINT, 143 for SIGTERM).
+void OnEndingSignal(int signal_number) {
   RestoreRaw();
   static const char kNewLine[] = "\r\n";
   [[maybe_unused]] ssize_t ignored = write(kStdout, kNewLine, 2);
-  _exit(130);
+  _exit(128 + signal_number);
+}
+
+// Ctrl-Z: the terminal as it was while the program is stopped, key mode
+// again when it goes on (fg).
+void OnStop(int /*signal*/) {
+  const int saved_errno = errno;
+  const int fd = key_mode_fd;
+  RestoreRaw();
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours = {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  kill(getpid(), SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (fd >= 0 && tcsetattr(fd, TCSAFLUSH, &key_settings) == 0) key_mode_fd = fd;
+  errno = saved_errno;
 }
 
 void RestoreAtExit() { RestoreRaw(); }
@@ -61,17 +86,24 @@ bool EnterKeyMode(int fd) {
     handlers_installed = true;
     std::atexit(RestoreAtExit);
     struct sigaction action = {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(ending, &action, nullptr);
+    struct sigaction stop = {};
+    stop.sa_handler = OnStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop, nullptr);
   }
+  key_settings = settings;
   if (tcsetattr(fd, TCSAFLUSH, &settings) != 0) return false;
   key_mode_fd = fd;
   return true;
 }
 
 void Restore() { RestoreRaw(); }
+
+void KeepRunningWhenOutputCloses() { signal(SIGPIPE, SIG_IGN); }
 
 int ReadByte(int fd) {
   unsigned char byte = 0;

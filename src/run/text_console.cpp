@@ -62,7 +62,9 @@ void TextConsole::Emit(std::string_view bytes) {
 }
 
 void TextConsole::FlushOut() {
-  if (!out_.empty()) terminal::WriteAll(out_fd_, out_);
+  // Once the reader of the output has gone (`wosnet | head`), the screen is
+  // nobody's: the run goes on to write its files and shows nothing more.
+  if (!out_.empty() && !out_gone_ && !terminal::WriteAll(out_fd_, out_)) out_gone_ = true;
   out_.clear();
   last_flush_ = std::chrono::steady_clock::now();
 }
@@ -359,6 +361,7 @@ size_t TextConsole::Alert(const std::vector<std::string>& lines,
 // --- choosing the back end ------------------------------------------------------
 
 std::unique_ptr<TextConsole> MakeConsole() {
+  terminal::KeepRunningWhenOutputCloses();
   const bool terminal_keys =
       terminal::IsTerminal(terminal::kStdin) && terminal::EnterKeyMode(terminal::kStdin);
   const bool ansi = terminal::IsTerminal(terminal::kStdout);

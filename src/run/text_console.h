@@ -76,7 +76,8 @@ class TextConsole : public Console {
   bool ansi_;
   bool restored_ = false;
   bool input_ended_ = false;
-  std::string out_;  // bytes not yet written
+  std::string out_;        // bytes not yet written
+  bool out_gone_ = false;  // a write failed: the output has no reader
   std::chrono::steady_clock::time_point last_flush_;
   // Plain screen state.
   std::map<int, std::string> rows_;

@@ -30,12 +30,16 @@ Choice ShowAlert(Console& console, const Failure& failure,
   const Choice choice = picked < meaning.size() ? meaning[picked] : Choice::kQuit;
   if (choice != Choice::kQuit) return choice;
 
-  std::string text = "\r\n" + message;
+  throw QuitRun(failure, QuitText(failure, operations));
+}
+
+std::string QuitText(const Failure& failure, const std::vector<ActiveOperation>& operations) {
+  std::string text = "\r\n" + failure.Message();
   if (failure.os_error != 0) text += " (DOS Error " + std::to_string(failure.os_error) + ")";
   for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
     text += "\r\nCalled from " + it->name + "(" + std::to_string(it->line) + ")  ";
   }
-  throw QuitRun(failure, std::move(text));
+  return text;
 }
 
 }  // namespace wosnet

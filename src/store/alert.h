@@ -37,6 +37,10 @@ struct ActiveOperation {
   int line = 0;
 };
 
+// What Quit writes to the error stream for the failure: CR LF, the message
+// (with " (DOS Error n)"), the "Called from" lines of `operations`.
+std::string QuitText(const Failure& failure, const std::vector<ActiveOperation>& operations);
+
 // Shows the alert on the console and returns Retry or Default; on Quit throws
 // QuitRun built from the failure and the active operations (outermost first
 // in `operations`).

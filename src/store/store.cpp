@@ -10,6 +10,7 @@
 
 #include "base/platform.h"
 #include "dbf/table.h"
+#include "dbf/table_check.h"
 #include "store/fixed_width.h"
 
 namespace wosnet {
@@ -62,7 +63,10 @@ std::string Store::PathOf(std::string_view name) const { return (dir_ / name).st
 
 // --- the alert and the active operations -------------------------------------
 
-Choice Store::Alert(const Failure& failure) { return ShowAlert(console_, failure, operations_); }
+Choice Store::Alert(const Failure& failure) {
+  if (closing_after_quit_) throw QuitRun(failure, QuitText(failure, operations_));
+  return ShowAlert(console_, failure, operations_);
+}
 
 void Store::PushOperation(std::string name, int line) {
   operations_.push_back({std::move(name), line});
@@ -75,6 +79,23 @@ void Store::PopOperation() {
 void Store::FullReset() {
   CloseAll();
   output_->CloseCaptures();
+}
+
+std::string Store::CloseAfterQuit() {
+  std::string texts;
+  closing_after_quit_ = true;
+  // Each failure empties its area or capture before it is reported, so
+  // every round closes more; there are at most 9 tables and 2 captures.
+  for (int round = 0; round < 12; ++round) {
+    try {
+      FullReset();
+      break;
+    } catch (const QuitRun& failed) {
+      texts += failed.error_text();
+    }
+  }
+  closing_after_quit_ = false;
+  return texts;
 }
 
 // --- work areas and files -----------------------------------------------------
@@ -104,17 +125,28 @@ bool Store::FileExists(std::string_view name) const { return platform::Exists(Pa
 
 // --- opening and creating tables ----------------------------------------------
 
-std::unique_ptr<Table> Store::OpenTable(std::string_view name) {
+std::unique_ptr<Table> Store::OpenTable(std::string_view name,
+                                        const std::vector<ColumnNeed>& needs) {
   const std::string file = WithDefaultExtension(name, ".dbf");
   const std::string path = PathOf(file);
   std::unique_ptr<Table> table;
   int os_error = 0;
   std::string failed_path;
-  Retrying([&] { return (table = Table::Open(path, &os_error, &failed_path)) != nullptr; },
-           [&] {
-             const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
-             return Failure::Open("DBFNTX", 1001, shown, os_error);
-           });
+  std::string damage;
+  auto open = [&] {
+    table = Table::Open(path, &os_error, &failed_path, &damage);
+    if (table != nullptr) {
+      damage = ColumnDamage(table->columns(), needs);
+      if (!damage.empty()) table.reset();
+    }
+    return table != nullptr;
+  };
+  Retrying(open, [&] {
+    const std::string shown = failed_path == path ? file : WithExtension(file, ".dbt");
+    // A damaged file is named with what is wrong: "cs.dbf (column CSNR missing)".
+    return Failure::Open("DBFNTX", 1001, damage.empty() ? shown : shown + " (" + damage + ")",
+                         os_error);
+  });
   return table;
 }
 
@@ -136,9 +168,9 @@ bool Store::CreateFiles(std::string_view name, const std::vector<ColumnSpec>& co
   return true;
 }
 
-void Store::Use(std::string_view name) {
+void Store::Use(std::string_view name, const std::vector<ColumnNeed>& needs) {
   CloseArea();
-  areas_[current_] = OpenTable(name);
+  areas_[current_] = OpenTable(name, needs);
 }
 
 void Store::CloseArea() { CloseTable(areas_[current_]); }
@@ -315,7 +347,14 @@ void Store::WriteNumber(int column, double value) {
   const ColumnSpec& column_spec = table.columns()[column];
   if (column_spec.type != 'N')
     throw std::invalid_argument("number written to column " + column_spec.name);
-  if (!table.WriteNumber(column, value)) Alert(Failure::DataWidth(column_spec.name));
+  if (table.WriteNumber(column, value)) return;
+  // One alert per column of a table: after Default the rest that do not fit
+  // keep their "*" without asking again (a document of 20,000 authors would
+  // otherwise ask 10,001 times for the same column).
+  std::string key = table.path() + '\n' + column_spec.name;
+  if (width_alerted_.count(key) != 0) return;
+  Alert(Failure::DataWidth(column_spec.name));
+  width_alerted_.insert(std::move(key));
 }
 
 std::string Store::Read(std::string_view column) const { return Read(Column("FIELDGET", column)); }

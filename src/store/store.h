@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/value.h"
 #include "dbf/column_spec.h"
+#include "dbf/table_check.h"
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/fixed_width.h"
@@ -58,6 +60,10 @@ class Store {
   // Closes every table (pending header rewrites), closes the capture files
   // (alternate with 0x1A) and switches capture off.
   void FullReset();
+  // The full reset after a Quit: nothing is asked any more; the Quit text of
+  // every further file that fails to close (a full disk fails them all) is
+  // returned, one after the other.
+  std::string CloseAfterQuit();
 
   // --- work areas -----------------------------------------------------------
   void Select(int area) {  // 1..9
@@ -76,7 +82,9 @@ class Store {
   // Opens the table (".dbf" added without extension) for exclusive use in the
   // current area, closing what it held; goes to the first record.
   // Failure: DBFNTX/1001 with the OS error number (Quit, Retry, Default).
-  void Use(std::string_view name);
+  // A damaged table file, or one without a column of `needs` (with its
+  // type), fails the same way with what is wrong as the alert's detail.
+  void Use(std::string_view name, const std::vector<ColumnNeed>& needs = {});
   void CloseArea();  // closes the current area's table
   void CloseAll();   // closes every table
 
@@ -112,7 +120,8 @@ class Store {
   void Write(std::string_view column, std::string_view text);
   void Write(int column, std::string_view text);
   // N: number display in the column's width and decimals; on overflow "*"
-  // and the DBFNTX/1021 alert (Quit, Default).
+  // and the DBFNTX/1021 alert (Quit, Default), once for each column of a
+  // table in a run.
   void WriteNumber(std::string_view column, double value);
   void WriteNumber(int column, double value);
   // C: the stored text (exactly the width); M: the memo text; N: the stored
@@ -194,7 +203,8 @@ class Store {
   [[noreturn]] static void NoSuchArea(int area);
   int Column(const char* operation, std::string_view name) const;
   // Opens a table with the DBFNTX/1001 alert; nullptr after Default.
-  std::unique_ptr<Table> OpenTable(std::string_view name);
+  std::unique_ptr<Table> OpenTable(std::string_view name,
+                                   const std::vector<ColumnNeed>& needs = {});
   // Closes the area's table; a write to its files that failed while it was
   // open shows DBFNTX/1011 "Write error" with the file name (Quit, Default).
   void CloseTable(std::unique_ptr<Table>& area);
@@ -209,6 +219,8 @@ class Store {
   std::unique_ptr<Table> areas_[10];
   int current_ = 1;
   bool unique_indexing_ = false;
+  std::set<std::string> width_alerted_;  // table path + '\n' + column name
+  bool closing_after_quit_ = false;
 };
 
 // Marks an operation of the program as active for the "Called from" lines.

@@ -45,6 +45,15 @@ TEST(CorpusReplayTest, WholeRunGoesThroughEveryCorpusFile) {
   }
 }
 
+TEST(CorpusReplayTest, NetworkFromTablesGoesThroughEveryCorpusFile) {
+  const auto files = CorpusFiles("tables");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    fuzz::BuildNetworkFromTables(ReadFile(file));
+  }
+}
+
 // The properties themselves: the model and the checks accept the worked
 // example and notice a broken result.
 TEST(CorpusReplayTest, ModelFollowsTheChunkSteps) {

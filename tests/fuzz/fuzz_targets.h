@@ -1,6 +1,7 @@
-// The two fuzz targets as plain functions: the input normaliser on any bytes,
-// and a whole run (import, derived tables, the three network levels) on any
-// data.txt. The libFuzzer entries and the corpus replay test both call them.
+// The fuzz targets as plain functions: the input normaliser on any bytes, a
+// whole run (import, derived tables, the three network levels) on any
+// data.txt, and the network built from any cs.dbf and au.dbf. The libFuzzer
+// entries and the corpus replay test call them.
 #pragma once
 
 #include <unistd.h>
@@ -186,6 +187,38 @@ inline void RunWholeImport(std::string_view input) {
       store.FullReset();
     } catch (const QuitRun&) {
     }
+  }
+}
+
+// Builds the network from tables of an "earlier run" taken from `input`:
+// byte 0 picks the level, byte 1 the equation, bytes 2-3 (little-endian) the
+// length of cs.dbf, which follows; the rest is au.dbf. Tables another program
+// changed may be refused with an alert (Quit ends the run as QuitRun); a
+// crash, a sanitizer report or a hang is a finding.
+inline void BuildNetworkFromTables(std::string_view input) {
+  const std::filesystem::path& folder = ScratchFolder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  auto byte = [&](size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : 0; };
+  const char level = "AIC"[byte(0) % 3];
+  const std::string equation(1, static_cast<char>('1' + byte(1) % 3));
+  const size_t rest = input.size() > 4 ? input.size() - 4 : 0;
+  const size_t cs_length = std::min<size_t>(byte(2) | (byte(3) << 8), rest);
+  const std::string_view tables = input.substr(std::min<size_t>(4, input.size()));
+  auto write = [&](const char* name, std::string_view bytes) {
+    std::ofstream file(folder / name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("cs.dbf", tables.substr(0, cs_length));
+  write("au.dbf", tables.substr(cs_length));
+  NoKeysConsole console;
+  Store store(console, folder);
+  try {
+    BuildNetwork(store, level, equation);
+    store.FullReset();
+  } catch (const QuitRun&) {
+    store.CloseAfterQuit();
   }
 }
 

@@ -293,20 +293,25 @@ TEST_F(NetworkTest, EdgeWhoseWeightRoundsToZeroIsOnlyInTheWholeCountFile) {
   EXPECT_EQ(work_.File("fmtrx2.net"), NetFile(fractional));
 }
 
-// 1415 records of one unit in a group pair up 1,000,405 times, more than the
-// six digits of val hold: the alert, answered Default, leaves "******" in
-// the edge table, and the whole-count file prints what that reads back as.
-TEST_F(NetworkTest, CountTooWideForItsColumn) {
-  Document group = {"a", "b"};
-  group.resize(1417, "c");
-  work_.MakeCountries({group});
-  const auto alerts = work_.BuildAnswering('C', "1", "Default");
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0][0].find("1021"), std::string::npos) << alerts[0][0];
+// One document with 1,415 author rows of one unit pairs it with itself
+// 1,000,405 times, more than the classic six digits of val: the column gets
+// the width of that count, and no alert is raised.
+TEST_F(NetworkTest, CountBeyondSixDigitsWidensItsColumn) {
+  std::vector<Address> no_addresses;
+  const std::vector<std::pair<std::string, std::string>> authors(1415, {"n1", "Smith, J"});
+  work_.MakeTables(no_addresses, authors);
+  work_.Build('A', "3");
   EXPECT_EQ(work_.File("mtrx.net"),
-            NetFile({"*Vertices   3", "1 \"a\"", "2 \"b\"", "3 \"c\"", "*Edges", "1   2   1",
-                     "1   3   1415", "2   3   1415", "3   3   0"}));
-  EXPECT_NE(work_.File("edgelist.dbf").find("v3    v3    v3v3_       ******"), std::string::npos);
+            NetFile({"*Vertices   1", "1 \"smith, j\"", "*Edges", "1   1   1000405"}));
+  EXPECT_EQ(work_.File("fmtrx3.net"),
+            NetFile({"*Vertices   1", "1 \"smith, j\"", "*Edges", "1   1   1.000000"}));
+  EXPECT_EQ(ReadDbfMasked(work_.dir() / "edgelist.dbf"),
+            ExpectedDbf({{"ROW", 'C', 6, 0},
+                         {"COL", 'C', 6, 0},
+                         {"BOTH", 'C', 12, 0},
+                         {"VAL", 'N', 7, 0},
+                         {"FVAL", 'N', 12, 6}},
+                        {"v1    v1    v1v1_       1000405    1.000000"}));
 }
 
 TEST_F(NetworkTest, GroupsAreRunsOfOneDocumentNumber) {

@@ -3,14 +3,17 @@
 // never with a silent success, and a run after an interrupted one starts
 // from nothing.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,6 +56,7 @@ Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
   const std::string err_path = logs / "err";
   const pid_t child = fork();
   if (child == 0) {
+    alarm(600);  // a run that hangs ends as a failure, not as a stuck test
     signal(SIGXFSZ, SIG_IGN);
     if (file_size_limit != 0) {
       rlimit limit{file_size_limit, file_size_limit};
@@ -187,10 +191,9 @@ TEST(RobustnessTest, TooManyAuthorsGoesOnAfterDefault) {
   console.alert_answers.assign(20000, "Default");
   Store store(console, dir.path());
   EXPECT_EQ(RunProgram(store), 0);
-  ASSERT_GE(console.alerts.size(), 2000u);
-  for (const auto& alert : console.alerts) {
-    ASSERT_EQ(alert.at(0), "Error DBFNTX/1021  Data width error: AUNR");
-  }
+  // One alert for the column, not one for each author past 9,999.
+  ASSERT_EQ(console.alerts.size(), 1u);
+  EXPECT_EQ(console.alerts[0].at(0), "Error DBFNTX/1021  Data width error: AUNR");
   EXPECT_EQ(RecordCount(dir.path() / "au.dbf"), 12002u);
   EXPECT_EQ(ReadFile(dir.path() / "mtrx.net"), "*Vertices   1\r\n1 \"France\"\r\n*Edges\r\n");
 }
@@ -232,12 +235,27 @@ class SmallDisk {
 };
 
 TEST(RobustnessTest, FullDiskQuitsWithWriteError) {
-  SmallDisk disk("size=128k");
+  SmallDisk disk("size=132k");  // data.dbf is the first file to meet the end
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   std::filesystem::copy_file(SourcePath("tests/data/bibliometrix-1.txt"), disk.path() / "data.txt");
   const Outcome outcome = RunBinary(disk.path(), "NC3");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1011  Write error: data.dbf (DOS Error 28)", 0), 0u)
+      << outcome.err;
+}
+
+// When the disk fills while several files are open, the error stream names
+// every file that failed, not only the one of the alert.
+TEST(RobustnessTest, FullDiskNamesEveryFileThatFailed) {
+  SmallDisk disk("size=308k");  // full while the name lists are indexed
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::copy_file(SourcePath("tests/data/bibliometrix-1.txt"), disk.path() / "data.txt");
+  const Outcome outcome = RunBinary(disk.path(), "NC3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1006  Create error: au.ntx (DOS Error 28)", 0), 0u)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("\r\nError DBFNTX/1011  Write error: core.dbt (DOS Error 28)"),
+            std::string::npos)
       << outcome.err;
 }
 
@@ -259,6 +277,58 @@ TEST(RobustnessTest, DataTxtThatIsAFolderQuitsWithOpenError) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
       << outcome.err;
+}
+
+// A pipe as data.txt would wait for a writer forever, a link to /dev/zero
+// would fill the disk: both are refused before anything is written.
+TEST(RobustnessTest, DataTxtThatIsAPipeOrADeviceIsRefused) {
+  for (const bool pipe_input : {true, false}) {
+    SCOPED_TRACE(pipe_input ? "pipe" : "/dev/zero");
+    TempDir dir;
+    if (pipe_input) {
+      ASSERT_EQ(mkfifo((dir / "data.txt").c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", dir / "data.txt");
+    }
+    const Outcome outcome = RunBinary(dir.path(), "NC3");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.out.find("data.txt is a pipe or a device, not a file."), std::string::npos)
+        << outcome.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "data2.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "temp.mem"));
+  }
+}
+
+// `wosnet | head`: the reader of standard output goes away at once; the run
+// still writes all its files and ends normally.
+TEST(RobustnessTest, ClosedStandardOutputDoesNotEndTheRun) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/izsle-1.txt")));
+  TempDir clean;
+  WriteFile(clean / "data.txt", ReadFile(SourcePath("tests/data/izsle-1.txt")));
+  ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
+  TempDir logs;
+  WriteFile(logs / "keys", "NC3");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // nobody reads
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(600);
+    const int in = open((logs / "keys").c_str(), O_RDONLY);
+    if (in < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out[1], 1);
+    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(ReadFile(dir / "mtrx.net"), ReadFile(clean / "mtrx.net"));
+  EXPECT_EQ(ReadFile(dir / "fmtrx3.net"), ReadFile(clean / "fmtrx3.net"));
 }
 
 // --- interruption -------------------------------------------------------------
@@ -336,6 +406,13 @@ TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
   EXPECT_NE(seen.rfind("\x1b[?25h"), std::string::npos) << "cursor shown again";
   EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net")) << "interrupted before the network";
 
+  // A network asked of the tables the interrupted import left is refused.
+  const Outcome skip = RunBinary(dir.path(), "YC3");
+  EXPECT_EQ(skip.status, 1);
+  EXPECT_NE(skip.out.find("The import of an earlier run did not finish"), std::string::npos)
+      << skip.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net"));
+
   // The run after the interrupted one gives the bytes of a clean run.
   const Outcome again = RunBinary(dir.path(), "NC3");
   ASSERT_EQ(again.status, 0) << again.err;
@@ -349,6 +426,214 @@ TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
     EXPECT_EQ(got[i].first, expected[i].first);
     EXPECT_TRUE(got[i].second == expected[i].second) << got[i].first << " differs";
   }
+}
+
+// The program on a pseudo-terminal in a job of its own, under a stand-in
+// shell: a session leader that made the job the terminal's foreground and
+// waits for it, reporting each stop, so that Ctrl-Z works as under a shell.
+class TerminalJob {
+ public:
+  explicit TerminalJob(const std::filesystem::path& dir) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(slave_, &before_);
+    int report[2];
+    if (pipe(report) != 0) return;
+    shell_ = fork();
+    if (shell_ == 0) {
+      close(master_);
+      close(report[0]);
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(slave_, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+        dup2(slave_, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        alarm(600);
+        execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(job, job);
+      if (write(report[1], &job, sizeof job) != sizeof job) _exit(127);
+      for (;;) {
+        int raw = 0;
+        if (waitpid(job, &raw, WUNTRACED) < 0) _exit(127);
+        if (WIFSTOPPED(raw)) {
+          if (write(report[1], "S", 1) != 1) _exit(127);
+          continue;
+        }
+        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 200 + WTERMSIG(raw));
+      }
+    }
+    close(report[1]);
+    report_ = report[0];
+    if (read(report_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+  ~TerminalJob() {
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (shell_ > 0) waitpid(shell_, nullptr, 0);
+    if (report_ >= 0) close(report_);
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  bool started() const { return job_ > 0; }
+  pid_t job() const { return job_; }
+  bool WaitFor(const std::string& text) { return WaitForText(master_, text, seen_); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // True when the stand-in shell saw the job stop within ten seconds.
+  bool Stopped() {
+    pollfd request{report_, POLLIN, 0};
+    char stop = 0;
+    return poll(&request, 1, 10000) > 0 && read(report_, &stop, 1) == 1 && stop == 'S';
+  }
+  termios Settings() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  bool InKeyMode() const { return (Settings().c_lflag & (ICANON | ECHO)) == 0; }
+  bool AsBefore() const {
+    const termios now = Settings();
+    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
+           now.c_oflag == before_.c_oflag;
+  }
+  // The job's exit status as the stand-in shell passes it on.
+  int Status() {
+    int raw = 0;
+    waitpid(shell_, &raw, 0);
+    shell_ = -1;
+    job_ = -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  int report_ = -1;
+  pid_t shell_ = -1;
+  pid_t job_ = -1;
+  termios before_{};
+  std::string seen_;
+};
+
+// SIGTERM, SIGHUP and SIGQUIT end the run with 128 + the signal number and
+// give the terminal back as it was.
+TEST(RobustnessTest, EndingSignalsRestoreTheTerminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir;
+    TerminalJob job(dir.path());
+    ASSERT_TRUE(job.started());
+    ASSERT_TRUE(job.WaitFor("(Eq. 3; default)"));
+    EXPECT_TRUE(job.InKeyMode());
+    kill(job.job(), signal_number);
+    EXPECT_EQ(job.Status(), 128 + signal_number);
+    EXPECT_TRUE(job.AsBefore());
+  }
+}
+
+// Ctrl-Z gives the terminal back while the run is stopped; fg (SIGCONT)
+// takes it again, and the run goes on.
+TEST(RobustnessTest, CtrlZGivesTheTerminalBackUntilTheRunGoesOn) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/izsle-1.txt")));
+  TerminalJob job(dir.path());
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.WaitFor("(Eq. 3; default)"));
+  ASSERT_TRUE(job.InKeyMode());
+  job.Type("\x1a");  // Ctrl-Z as the terminal sends it
+  ASSERT_TRUE(job.Stopped());
+  EXPECT_TRUE(job.AsBefore()) << "echo and line editing while stopped";
+  kill(job.job(), SIGCONT);
+  for (int i = 0; i < 500 && !job.InKeyMode(); ++i) usleep(10000);
+  EXPECT_TRUE(job.InKeyMode()) << "key mode again after fg";
+  job.Type("NC3");
+  ASSERT_TRUE(job.WaitFor("Any key >"));
+  job.Type(" ");
+  EXPECT_EQ(job.Status(), 0);
+  EXPECT_TRUE(job.AsBefore());
+  EXPECT_TRUE(std::filesystem::exists(dir / "mtrx.net"));
+}
+
+// --- one run per folder ---------------------------------------------------------
+
+// True when another process holds the lock file of `dir`.
+bool FolderHeld(const std::filesystem::path& dir) {
+  const int fd = open((dir / "wosnet.lck").c_str(), O_RDWR);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+TEST(RobustnessTest, SecondRunInTheSameFolderStopsBeforeTouchingAnything) {
+  TempDir dir;
+  const std::string input = ReadFile(SourcePath("tests/data/izsle-1.txt"));
+  WriteFile(dir / "data.txt", input);
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  TempDir logs;
+  const std::string out_path = logs / "out";
+  const pid_t first = fork();
+  if (first == 0) {
+    close(keys[1]);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(keys[0], 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  // The first run shows its banner and waits for the keys, holding the folder.
+  for (int i = 0;
+       i < 3000 && ReadFile(out_path).find("Analysis of co-authorship") == std::string::npos; ++i) {
+    usleep(10000);
+  }
+  ASSERT_TRUE(FolderHeld(dir.path())) << ReadFile(out_path);
+
+  const Outcome second = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "wosnet: another run is working in this folder.\n");
+  EXPECT_EQ(second.out, "");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "wosnet.lck"}));
+
+  // The first run goes on undisturbed and lets the folder go at its end.
+  ASSERT_EQ(write(keys[1], "NC3", 3), 3);
+  close(keys[1]);
+  int raw = 0;
+  waitpid(first, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadFile(out_path);
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+  TempDir clean;
+  WriteFile(clean / "data.txt", input);
+  ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
+  EXPECT_EQ(ReadFile(dir / "mtrx.net"), ReadFile(clean / "mtrx.net"));
+}
+
+// A lock file left by a run that was killed is taken over.
+TEST(RobustnessTest, LockOfARunThatDiedIsTakenOver) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/izsle-1.txt")));
+  WriteFile(dir / "wosnet.lck", "");
+  const Outcome outcome = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "mtrx.net"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
 }
 
 }  // namespace

@@ -197,8 +197,13 @@ TEST_F(TableTest, NumericColumnsStoreTheNumberDisplay) {
             std::vector<std::string>{"Error DBFNTX/1021  Data width error: AUNR"});
   EXPECT_EQ(store_.ReadRaw(1), "****");
   EXPECT_EQ(store_.ReadNumber("aunr"), 0);
-  // Quit unwinds.
-  EXPECT_THROW(store_.WriteNumber("aunr", 12345), QuitRun);
+  // Once per column: the next number too wide for aunr keeps its "*" without
+  // asking again; another column asks, and Quit unwinds.
+  store_.WriteNumber("aunr", 12345);
+  EXPECT_EQ(console_.alerts.size(), 1u);
+  EXPECT_EQ(store_.ReadRaw(1), "****");
+  EXPECT_THROW(store_.WriteNumber("fval", 1e6), QuitRun);
+  EXPECT_EQ(console_.alerts.size(), 2u);
 }
 
 TEST_F(TableTest, CharacterWritesAreCutOrPadded) {

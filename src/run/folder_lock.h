@@ -1,0 +1,43 @@
+// The hold of one run on its working folder: a lock file that only one
+// process at a time can lock, and that remembers whether the import of the
+// tables was left unfinished by a run that died or was stopped.
+#pragma once
+
+#include <string>
+
+#include "base/platform.h"
+
+namespace wosnet {
+
+inline constexpr char kLockFile[] = "wosnet.lck";
+
+class FolderLock {
+ public:
+  // Tries to take the folder `dir`. Neither held nor busy: the lock file
+  // cannot be made there (a read-only folder).
+  explicit FolderLock(const std::string& dir);
+  // Lets the folder go; the lock file goes too unless it remembers an
+  // unfinished import.
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool held() const { return file_ != platform::kNoHandle; }
+  // Another run holds the folder.
+  bool busy() const { return busy_; }
+
+  // An import was begun in this folder and never finished: the tables are
+  // partly those of that import.
+  bool import_unfinished() const { return import_unfinished_; }
+  // Written to the lock file before the import touches the tables, and taken
+  // back once the import and the derived tables are complete.
+  void SetImportRunning(bool running);
+
+ private:
+  std::string path_;
+  platform::Handle file_ = platform::kNoHandle;
+  bool busy_ = false;
+  bool import_unfinished_ = false;
+};
+
+}  // namespace wosnet
