@@ -19,38 +19,52 @@
 namespace {
 
 const char* const kCountries[] = {
-    "USA", "Peoples R China", "England", "Germany", "Japan", "France", "Canada", "Italy",
-    "Spain", "Australia", "South Korea", "Netherlands", "Brazil", "India", "Switzerland",
-    "Sweden", "Scotland", "Belgium", "Poland", "Taiwan", "Russia", "Denmark", "Austria",
-    "Israel", "Finland", "Norway", "Mexico", "Turkey", "Portugal", "Iran", "Greece",
-    "Singapore", "Czech Republic", "New Zealand", "Ireland", "South Africa", "Argentina",
-    "Chile", "Wales", "Hungary", "Egypt", "Saudi Arabia", "Luxembourg", "Kuwait"};
+    "USA",        "Peoples R China", "England",        "Germany",     "Japan",       "France",
+    "Canada",     "Italy",           "Spain",          "Australia",   "South Korea", "Netherlands",
+    "Brazil",     "India",           "Switzerland",    "Sweden",      "Scotland",    "Belgium",
+    "Poland",     "Taiwan",          "Russia",         "Denmark",     "Austria",     "Israel",
+    "Finland",    "Norway",          "Mexico",         "Turkey",      "Portugal",    "Iran",
+    "Greece",     "Singapore",       "Czech Republic", "New Zealand", "Ireland",     "South Africa",
+    "Argentina",  "Chile",           "Wales",          "Hungary",     "Egypt",       "Saudi Arabia",
+    "Luxembourg", "Kuwait"};
 const char* const kStates[] = {"MA 02138", "CA 94305", "NY 10027", "IL 60637", "TX 77843",
                                "MD 20742", "WA 98195", "PA 19104", "MI 48109", "GA 30332"};
-const char* const kInstitutionWords[] = {
-    "Univ", "Inst", "Tech", "Natl", "Acad", "Sci", "Med", "Coll", "State", "Res", "Ctr",
-    "Polytech", "Hosp", "Lab", "Fdn", "Soc", "Max Planck", "Chinese", "Royal", "Imperial"};
-const char* const kCities[] = {"Boston", "Beijing", "London", "Berlin", "Tokyo", "Paris",
-                               "Toronto", "Rome", "Madrid", "Sydney", "Seoul", "Utrecht",
-                               "Zurich", "Stockholm", "Oxford", "Cambridge", "Shanghai"};
-const char* const kCategories[] = {
-    "Computer Science, Information Systems", "Information Science & Library Science",
-    "Physics, Applied", "Chemistry, Multidisciplinary", "Engineering, Electrical & Electronic",
-    "Materials Science, Multidisciplinary", "Biochemistry & Molecular Biology", "Oncology",
-    "Environmental Sciences", "Mathematics", "Economics", "Neurosciences", "Ecology",
-    "Physics, Particles & Fields", "Astronomy & Astrophysics", "History"};
-const char* const kJournals[] = {"SCIENTOMETRICS", "J INFORMETR", "NATURE", "SCIENCE",
-                                 "PHYS REV LETT", "J AM CHEM SOC", "PLOS ONE", "RES POLICY",
-                                 "J AM SOC INF SCI TEC", "P NATL ACAD SCI USA"};
-const char* const kSurnames[] = {"Smith", "Wang", "Li", "Zhang", "Garcia", "Muller", "Kim",
-                                 "Tanaka", "Rossi", "Martin", "Jones", "Brown", "Chen",
-                                 "Nguyen", "Silva", "Kowalski", "Johansson", "Leydesdorff",
-                                 "Park", "Ivanov", "O'Brien", "van der Berg"};
-const char* const kGiven[] = {"Anna", "Peter", "Wei", "John", "Maria", "Hans", "Yuki",
-                              "Luca", "Sophie", "Ahmed", "Olga", "Carlos", "Mei", "Jan"};
-const char* const kWords[] = {"network", "analysis", "citation", "science", "model",
-                              "data", "structure", "evolution", "collaboration", "impact",
-                              "dynamics", "measurement", "patterns", "research", "theory"};
+const char* const kInstitutionWords[] = {"Univ", "Inst",       "Tech",    "Natl",  "Acad",
+                                         "Sci",  "Med",        "Coll",    "State", "Res",
+                                         "Ctr",  "Polytech",   "Hosp",    "Lab",   "Fdn",
+                                         "Soc",  "Max Planck", "Chinese", "Royal", "Imperial"};
+const char* const kCities[] = {"Boston",  "Beijing",   "London", "Berlin",    "Tokyo",   "Paris",
+                               "Toronto", "Rome",      "Madrid", "Sydney",    "Seoul",   "Utrecht",
+                               "Zurich",  "Stockholm", "Oxford", "Cambridge", "Shanghai"};
+const char* const kCategories[] = {"Computer Science, Information Systems",
+                                   "Information Science & Library Science",
+                                   "Physics, Applied",
+                                   "Chemistry, Multidisciplinary",
+                                   "Engineering, Electrical & Electronic",
+                                   "Materials Science, Multidisciplinary",
+                                   "Biochemistry & Molecular Biology",
+                                   "Oncology",
+                                   "Environmental Sciences",
+                                   "Mathematics",
+                                   "Economics",
+                                   "Neurosciences",
+                                   "Ecology",
+                                   "Physics, Particles & Fields",
+                                   "Astronomy & Astrophysics",
+                                   "History"};
+const char* const kJournals[] = {
+    "SCIENTOMETRICS",       "J INFORMETR",        "NATURE",   "SCIENCE",
+    "PHYS REV LETT",        "J AM CHEM SOC",      "PLOS ONE", "RES POLICY",
+    "J AM SOC INF SCI TEC", "P NATL ACAD SCI USA"};
+const char* const kSurnames[] = {
+    "Smith",     "Wang",        "Li",    "Zhang",  "Garcia",  "Muller",      "Kim",   "Tanaka",
+    "Rossi",     "Martin",      "Jones", "Brown",  "Chen",    "Nguyen",      "Silva", "Kowalski",
+    "Johansson", "Leydesdorff", "Park",  "Ivanov", "O'Brien", "van der Berg"};
+const char* const kGiven[] = {"Anna", "Peter",  "Wei",   "John", "Maria",  "Hans", "Yuki",
+                              "Luca", "Sophie", "Ahmed", "Olga", "Carlos", "Mei",  "Jan"};
+const char* const kWords[] = {"network",  "analysis",    "citation",  "science",       "model",
+                              "data",     "structure",   "evolution", "collaboration", "impact",
+                              "dynamics", "measurement", "patterns",  "research",      "theory"};
 
 class Generator {
  public:
@@ -112,8 +126,8 @@ class Generator {
     for (int c = 0; c < addresses; ++c) {
       std::string country = Pick(kCountries);
       std::string place = country == "USA" ? std::string(Pick(kStates)) + " USA" : country;
-      std::string address = std::string(Pick(kInstitutionWords)) + " " + Pick(kCities) +
-                            ", Dept " + Words(1) + ", " + Pick(kCities) + ", " + place;
+      std::string address = std::string(Pick(kInstitutionWords)) + " " + Pick(kCities) + ", Dept " +
+                            Words(1) + ", " + Pick(kCities) + ", " + place;
       std::string text = address;
       if (Range(0, 3) != 0) {
         std::string list = "[";
@@ -124,16 +138,18 @@ class Generator {
       Line(out, c ? "   " : "C1 ", text);
     }
     std::string reprint_country = Pick(kCountries);
-    Line(out, "RP ", shorts[0] + " (reprint author), " + Pick(kInstitutionWords) + " " +
-                         Pick(kCities) + ", " + Pick(kCities) + ", " + reprint_country + ".");
+    Line(out, "RP ",
+         shorts[0] + " (reprint author), " + Pick(kInstitutionWords) + " " + Pick(kCities) + ", " +
+             Pick(kCities) + ", " + reprint_country + ".");
     Line(out, "EM ", "author" + std::to_string(index) + "@example.org");
     int refs = Range(10, 80);
     for (int r = 0; r < refs; ++r) {
       std::string ref = std::string(Pick(kSurnames)) + " " + Pick(kGiven)[0] + ", " +
                         std::to_string(Range(1950, 2025)) + ", " + Pick(kJournals) + ", V" +
                         std::to_string(Range(1, 400)) + ", P" + std::to_string(Range(1, 9000));
-      if (Range(0, 2) != 0) ref += ", DOI 10." + std::to_string(Range(1000, 9999)) + "/x" +
-                                   std::to_string(Range(0, 1 << 30));
+      if (Range(0, 2) != 0)
+        ref += ", DOI 10." + std::to_string(Range(1000, 9999)) + "/x" +
+               std::to_string(Range(0, 1 << 30));
       Line(out, r ? "   " : "CR ", ref);
     }
     Line(out, "NR ", std::to_string(refs));

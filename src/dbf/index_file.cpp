@@ -158,7 +158,8 @@ std::unique_ptr<Index> Index::Read(const std::string& path, const std::vector<Co
   uint64_t offset = kIndexHeaderBytes + expression.size();
   std::string chunk;
   for (uint32_t done = 0; done < entries;) {
-    uint32_t take = std::min<uint32_t>(entries - done, kIndexWriteChunk / entry_bytes + 1);
+    uint32_t take = std::min<uint32_t>(entries - done,
+                                       static_cast<uint32_t>(kIndexWriteChunk / entry_bytes + 1));
     chunk.resize(take * entry_bytes);
     if (platform::ReadAt(file.get(), chunk.data(), chunk.size(), offset) !=
         static_cast<int64_t>(chunk.size())) {

@@ -92,7 +92,7 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
       }
       auto at = std::lower_bound(
           entries->by_name.begin(), entries->by_name.end(), wanted_name,
-          [&](uint32_t entry, std::string_view name) { return in_order[entry].name < name; });
+          [&](uint32_t entry, std::string_view key) { return in_order[entry].name < key; });
       for (; at != entries->by_name.end() && in_order[*at].name == wanted_name; ++at) {
         AppendLink(store, document_number, in_order[*at].position, address_position);
       }

@@ -7,7 +7,6 @@
 #include "fuzz/fuzz_targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  wosnet::fuzz::BuildNetworkFromTables(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  wosnet::fuzz::BuildNetworkFromTables(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

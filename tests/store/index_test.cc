@@ -72,7 +72,7 @@ TEST_F(IndexTest, RepeatedAndDistinctKeysInOneOrder) {
     std::mt19937 random(pool);
     std::vector<std::pair<std::string, int64_t>> expected;
     for (int64_t r = 1; r <= 5000; ++r) {
-      const unsigned n = random() % pool;
+      const unsigned n = static_cast<unsigned>(random() % pool);
       // Equal for the first sixteen bytes; some begin with a byte above 0x7F.
       std::string key =
           (n % 7 == 0 ? "\xC3\x96" : "") + std::string("Same sixteen byt ") + std::to_string(n);
