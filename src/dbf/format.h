@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/byte_coding.h"
-#include "dbf/column_spec.h"
+#include "dbf/column.h"
 
 namespace wosnet {
 

@@ -15,7 +15,7 @@
 
 #include "base/platform.h"
 #include "base/write_behind.h"
-#include "dbf/column_spec.h"
+#include "dbf/column.h"
 #include "dbf/format.h"
 #include "dbf/memo_file.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/column_spec.h"
+#include "dbf/column.h"
 
 namespace wosnet {
 

@@ -277,25 +277,30 @@ bool IsTabDelimitedHeader(std::string_view first_line) {
   return first == "PT" || first == "Publication Type";
 }
 
+// Decides the encoding from the first bytes gathered (a UTF-16 or UTF-8
+// byte-order mark, or none) and converts them.
+void TabDelimitedConverter::TakeStart() {
+  std::string start;
+  start.swap(start_);
+  std::string_view text = start;
+  if (text.substr(0, kUtf16Mark.size()) == kUtf16Mark) {
+    encoding_ = Encoding::kUtf16;
+    text.remove_prefix(kUtf16Mark.size());
+    marked_ = true;
+  } else {
+    encoding_ = Encoding::kByteText;
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+      text.remove_prefix(kUtf8Mark.size());
+      marked_ = true;
+    }
+  }
+  Feed(text);
+}
+
 void TabDelimitedConverter::Feed(std::string_view bytes) {
   if (encoding_ == Encoding::kUnknown) {
     start_.append(bytes);
-    if (start_.size() < kUtf8Mark.size()) return;
-    std::string start = std::move(start_);
-    start_.clear();
-    std::string_view text = start;
-    if (text.substr(0, kUtf16Mark.size()) == kUtf16Mark) {
-      encoding_ = Encoding::kUtf16;
-      text.remove_prefix(kUtf16Mark.size());
-      marked_ = true;
-    } else {
-      encoding_ = Encoding::kByteText;
-      if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
-        text.remove_prefix(kUtf8Mark.size());
-        marked_ = true;
-      }
-    }
-    Feed(text);
+    if (start_.size() >= kUtf8Mark.size()) TakeStart();
     return;
   }
   if (encoding_ == Encoding::kUtf16) {
@@ -425,18 +430,7 @@ void TabDelimitedConverter::WriteRecord() {
 }
 
 void TabDelimitedConverter::Finish() {
-  if (encoding_ == Encoding::kUnknown) {
-    encoding_ = Encoding::kByteText;
-    std::string start = std::move(start_);
-    start_.clear();
-    std::string_view text = start;
-    if (text.substr(0, kUtf16Mark.size()) == kUtf16Mark) {
-      encoding_ = Encoding::kUtf16;
-      text.remove_prefix(kUtf16Mark.size());
-      marked_ = true;
-    }
-    Feed(text);
-  }
+  if (encoding_ == Encoding::kUnknown) TakeStart();       // fewer bytes than a mark
   if (quoted_ && !quote_seen_) field_ = std::move(raw_);  // no closing quote
   if (!field_.empty() || field_started_ || !row_.empty()) {
     EndField();

@@ -43,6 +43,7 @@ class TabDelimitedConverter {
   long long records() const { return records_; }
 
  private:
+  void TakeStart();
   void FeedText(std::string_view text);  // UTF-8 or single-byte text
   void EndField();
   void EndRow();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_file.h"
+#include "dbf/format.h"
 
 namespace wosnet {
 namespace {
@@ -31,11 +32,9 @@ std::string Head(const std::string& path, size_t n) {
 
 // The record count of a DBF header; -1 when the file is missing or short.
 int64_t RowCount(const std::string& path) {
-  const std::string header = Head(path, 8);
-  if (header.size() < 8) return -1;
-  int64_t count = 0;
-  for (int i = 7; i >= 4; --i) count = count * 256 + static_cast<unsigned char>(header[i]);
-  return count;
+  const std::string header = Head(path, kDbfHeaderBytes);
+  if (header.size() < static_cast<size_t>(kDbfHeaderBytes)) return -1;
+  return DbfHeader::Decode(header.data()).record_count;
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {

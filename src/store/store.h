@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "dbf/column_spec.h"
+#include "dbf/column.h"
 #include "dbf/table_check.h"
 #include "store/alert.h"
 #include "store/console.h"
