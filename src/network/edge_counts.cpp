@@ -161,7 +161,9 @@ PairOrder::PairOrder(const std::vector<std::string>& labels, int label_width, in
     if (!digits || static_cast<int>(label.size()) > label_width) exact_ = false;
     longest = std::max(longest, label.size());
   }
-  if (static_cast<int>(2 * longest + 1) > key_width) exact_ = false;
+  // A key cut short loses only its "_" while both labels fit whole; two
+  // keys then still differ, and in the same place.
+  if (static_cast<int>(2 * longest) > key_width) exact_ = false;
   std::vector<uint32_t> by_label(labels.size());
   std::iota(by_label.begin(), by_label.end(), 0u);
   std::sort(by_label.begin(), by_label.end(), [&](uint32_t a, uint32_t b) {

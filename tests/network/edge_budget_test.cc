@@ -4,9 +4,12 @@
 // and the scratch files must be gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "derive/derive.h"
@@ -34,6 +37,24 @@ struct Outputs {
   std::string fractional;
 };
 
+// Whole files compared; a difference is named by its first offset (a diff
+// of files this size would not fit in memory).
+void ExpectSame(const Outputs& expected, const Outputs& got) {
+  const std::pair<const char*, const std::string Outputs::*> files[] = {
+      {"edgelist.dbf", &Outputs::edges},
+      {"both.ntx", &Outputs::index},
+      {"mtrx.net", &Outputs::whole},
+      {"fractional network", &Outputs::fractional}};
+  for (const auto& [name, bytes] : files) {
+    const std::string& a = expected.*bytes;
+    const std::string& b = got.*bytes;
+    if (a == b) continue;
+    const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    ADD_FAILURE() << name << " differs from byte " << (at - a.begin()) << " (sizes " << a.size()
+                  << ", " << b.size() << ")";
+  }
+}
+
 class EdgeBudgetTest : public ::testing::TestWithParam<std::tuple<std::string, char>> {
  protected:
   void SetUp() override {
@@ -59,11 +80,8 @@ class EdgeBudgetTest : public ::testing::TestWithParam<std::tuple<std::string, c
                    ReadFile(dir_.path() / "mtrx.net"), ReadFile(dir_.path() / "fmtrx3.net")};
   }
 
-  void ExpectSame(const Outputs& expected, const Outputs& got) {
-    EXPECT_EQ(expected.edges, got.edges);
-    EXPECT_EQ(expected.index, got.index);
-    EXPECT_EQ(expected.whole, got.whole);
-    EXPECT_EQ(expected.fractional, got.fractional);
+  void ExpectSameAndNoScratch(const Outputs& expected, const Outputs& got) {
+    ExpectSame(expected, got);
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       EXPECT_EQ(entry.path().filename().string().find("spill"), std::string::npos) << entry.path();
     }
@@ -80,7 +98,7 @@ TEST_P(EdgeBudgetTest, ScratchFilesGiveTheSameBytes) {
   ASSERT_GT(in_memory.edges.size(), 300u);  // a few edges at least
   for (size_t edges_in_memory : {1, 13, 500}) {
     SCOPED_TRACE(edges_in_memory);
-    ExpectSame(in_memory, Network(edges_in_memory));
+    ExpectSameAndNoScratch(in_memory, Network(edges_in_memory));
   }
 }
 
@@ -96,12 +114,51 @@ TEST_P(EdgeBudgetTest, OtherLabelsArePrintedFromTheTable) {
     store_.GoTop();
   };
   const Outputs in_memory = Network(kEdgesInMemory, relabel);
-  ExpectSame(in_memory, Network(40, relabel));
+  ExpectSameAndNoScratch(in_memory, Network(40, relabel));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealExports, EdgeBudgetTest,
                          ::testing::Combine(::testing::Values("remnev-1.txt", "sci2-1.txt"),
                                             ::testing::Values('A', 'I', 'C')));
+
+// More than 9,999 vertices: labels of six characters, so that the pair key of
+// two such labels loses its "_" to the key width, and keys such as "v1v23_"
+// and "v12v3_" meet. Groups of five units picked by a fixed sequence.
+TEST(EdgeBudgetLayoutTest, CutKeysThroughScratchFiles) {
+  TempDir dir;
+  ScriptedConsole console("x");
+  Store store(console, dir.path());
+  store.Select(1);
+  store.CreateTable("cs",
+                    {{"nr", 'C', 8}, {"csnr", 'N', 6}, {"cs", 'C', 254}, {"country", 'C', 80}});
+  uint32_t seed = 1;
+  for (int d = 1; d <= 4000; ++d) {
+    for (int i = 1; i <= 5; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const int unit = d <= 2100 ? 5 * (d - 1) + i : static_cast<int>(seed >> 8) % 10500 + 1;
+      store.AppendBlank();
+      store.Write("nr", "n" + std::to_string(d));
+      store.WriteNumber("csnr", i);
+      store.Write("country", "c" + std::to_string(unit));
+    }
+  }
+  store.CloseAll();
+  auto network = [&](size_t edges_in_memory) {
+    UnitLists(store, 'C');
+    VertexVocabulary(store);
+    {
+      const EdgeRows written = PairCounting(store, "1", edges_in_memory);
+      NetworkFiles(store, "1", written);
+    }
+    store.FullReset();
+    return Outputs{ReadDbfMasked(dir.path() / "edgelist.dbf"), ReadFile(dir.path() / "both.ntx"),
+                   ReadFile(dir.path() / "mtrx.net"), ReadFile(dir.path() / "fmtrx1.net")};
+  };
+  const Outputs in_memory = network(kEdgesInMemory);
+  ASSERT_NE(in_memory.whole.find("*Vertices   10500"), std::string::npos);
+  ExpectSame(in_memory, network(300));
+  EXPECT_TRUE(console.alerts.empty());
+}
 
 }  // namespace
 }  // namespace wosnet
