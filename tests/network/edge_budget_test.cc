@@ -18,6 +18,7 @@
 #include "network/pairs.h"
 #include "network/units.h"
 #include "network/vocabulary.h"
+#include "store/alert.h"
 #include "store/store.h"
 #include "test_util.h"
 
@@ -115,6 +116,27 @@ TEST_P(EdgeBudgetTest, OtherLabelsArePrintedFromTheTable) {
   };
   const Outputs in_memory = Network(kEdgesInMemory, relabel);
   ExpectSameAndNoScratch(in_memory, Network(40, relabel));
+}
+
+// A Quit while the network files are written (mtrx.net cannot be created)
+// ends the run without leaving scratch files behind.
+TEST_P(EdgeBudgetTest, QuitLeavesNoScratchFiles) {
+  UnitLists(store_, std::get<1>(GetParam()));
+  VertexVocabulary(store_);
+  std::filesystem::create_directory(dir_.path() / "mtrx.net");
+  console_.alert_answers = {"Quit"};
+  try {
+    const EdgeRows written = PairCounting(store_, "3", 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "edgelist.spill"));
+    NetworkFiles(store_, "3", written);
+    ADD_FAILURE() << "the run went on";
+  } catch (const QuitRun&) {
+  }
+  store_.FullReset();
+  EXPECT_EQ(console_.alerts.size(), 1u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("spill"), std::string::npos) << entry.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealExports, EdgeBudgetTest,
