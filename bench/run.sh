@@ -75,6 +75,12 @@ for size in "${sizes[@]}"; do
   done
 done
 
+# The network text on a terminal (tmux), against cat of the same screen bytes.
+# BENCH_TERMINAL=0 skips it.
+if [ "${BENCH_TERMINAL:-1}" = 1 ]; then
+  bash "$root/bench/terminal_echo.sh" "$build"
+fi
+
 # --- Author level on hyper-authored exports --------------------------------
 # The generated export has a tail of records with 1000-3000 authors (1 in
 # 1000): at 100 MB tens of millions of distinct co-author edges, far more than
