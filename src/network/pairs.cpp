@@ -163,22 +163,22 @@ void CreateEdgeTable(Store& store, int64_t vertex_count, int64_t largest_val, do
 
 // Every pair (i, j), i before j, of one group, the lower vertex number first.
 void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabulary, double weight,
-                EdgeTally& counter) {
+                EdgeTally& tally) {
   // Room for the new edges: no more than the pairs, nor than the pairs of
   // the group's distinct vertices.
   std::vector<uint32_t> distinct = members;
   std::sort(distinct.begin(), distinct.end());
   const size_t d =
       static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-  counter.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
+  tally.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
   for (size_t i = 0; i < members.size(); ++i) {
     const uint32_t a = members[i];
     for (size_t j = i + 1; j < members.size(); ++j) {
       const uint32_t b = members[j];
       if (vocabulary[a].number <= vocabulary[b].number) {
-        counter.Add(a, b, weight);
+        tally.Add(a, b, weight);
       } else {
-        counter.Add(b, a, weight);
+        tally.Add(b, a, weight);
       }
     }
   }
@@ -187,7 +187,7 @@ void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabula
 // Walks the unit list in record order, one group of consecutive records with
 // one document number at a time.
 void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vocabulary,
-                   EdgeTally& counter) {
+                   EdgeTally& tally) {
   store.Select(1);
   store.Use("cs1");
   const int nr = store.FieldIndex("nr");
@@ -196,7 +196,7 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
   std::vector<uint32_t> members;
   auto close_group = [&] {
     CountGroup(members, vocabulary, PairWeight(equation, static_cast<int64_t>(members.size())),
-               counter);
+               tally);
     members.clear();
   };
   // A percentage after "The computer is operating on the files." (row 2).
