@@ -175,6 +175,9 @@ void Translate(const INPUT_RECORD& record) {
       case VK_LEFT:
         Append("\x1b[D");
         continue;
+      case VK_ESCAPE:  // some consoles give it no character
+        Append("\x1b");
+        continue;
       default:
         break;
     }
