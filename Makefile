@@ -58,9 +58,11 @@ windows:
 
 # Its unit tests under wine, and its output files against the native
 # program's (built by test-fast) on every export in tests/data.
-test-windows: windows
+test-windows: windows program
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cmake --build $(BUILD) -j $(JOBS) --target wosnet
+	@# The first start makes the prefix (a minute at most) and says so: once,
+	@# before the tests, whose outputs are compared.
+	$(WINE_ENV) $(WINE) $(WINDOWS_BUILD)/wosnet.exe --version >/dev/null 2>&1
 	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS)
 	$(WINE_ENV) wineserver -k 2>/dev/null || true
 
