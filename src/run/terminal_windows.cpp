@@ -1,8 +1,10 @@
-// Windows implementation of the console's OS calls. Key mode turns off line
-// input and echo and turns on the console's ANSI sequences, so the screen is
-// drawn as on a terminal; keys are read as console events and handed on as
-// the bytes a terminal sends (UTF-8 characters, ESC [ A for the cursor keys).
-// A Ctrl-C or a closed window restores the console before the program ends.
+// Windows implementation of the console's OS calls. An output console counts
+// as a terminal once it takes ANSI sequences (Windows 10 and later), so the
+// screen is drawn as on a terminal; key mode turns off line input and echo,
+// and keys are read as console events and handed on as the bytes a terminal
+// sends (UTF-8 characters, ESC [ A for the cursor keys). The console's modes
+// are put back at exit, and by a Ctrl-C or a closed window before the
+// program ends.
 // Standard input that is not a console (a pipe or a file) is read byte by
 // byte, exactly as on POSIX systems.
 
@@ -43,13 +45,19 @@ bool IsConsole(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
-// The modes found before key mode; restored from the control handler too.
+// The modes found before key mode and before the ANSI sequences were turned
+// on; restored from the control handler too.
 HANDLE key_input = INVALID_HANDLE_VALUE;
 DWORD saved_input_mode = 0;
-HANDLE screen = INVALID_HANDLE_VALUE;
-DWORD saved_screen_mode = 0;
-bool screen_saved = false;
 volatile LONG in_key_mode = 0;
+struct Screen {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD saved_mode = 0;
+  volatile LONG changed = 0;  // our mode is on and the saved one to restore
+  bool ansi = false;          // takes ANSI sequences
+  bool checked = false;
+};
+Screen screens[3];  // by stream number; kStdout and kStderr used
 
 // Bytes of keys read from the console and not yet handed on, and the first
 // half of a character outside the BMP.
@@ -101,14 +109,22 @@ bool WriteConsoleText(int fd, HANDLE h, std::string_view bytes) {
   return true;
 }
 
-void RestoreRaw() {
+// The input as it was before key mode, colours reset and the cursor shown.
+// The screen keeps taking ANSI sequences: the run summary follows.
+void RestoreKeys() {
   if (InterlockedExchange(&in_key_mode, 0) == 0) return;
-  if (screen_saved) {
+  if (screens[kStdout].ansi) {
     static const char kReset[] = "\x1b[0m\x1b[?25h";
-    WriteBytes(screen, kReset, sizeof(kReset) - 1);
-    SetConsoleMode(screen, saved_screen_mode);
+    WriteBytes(screens[kStdout].handle, kReset, sizeof(kReset) - 1);
   }
   SetConsoleMode(key_input, saved_input_mode);
+}
+
+void RestoreScreens() {
+  for (Screen& screen : screens) {
+    if (InterlockedExchange(&screen.changed, 0) != 0)
+      SetConsoleMode(screen.handle, screen.saved_mode);
+  }
 }
 
 // Ctrl-C, Ctrl-Break or the window closing: the console as it was, then the
@@ -121,7 +137,8 @@ BOOL WINAPI OnControl(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT: {
-      RestoreRaw();
+      RestoreKeys();
+      RestoreScreens();
       static const char kNewLine[] = "\r\n";
       WriteBytes(Native(kStdout), kNewLine, 2);
       TerminateProcess(GetCurrentProcess(), kEndingStatus);
@@ -132,7 +149,38 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
-void RestoreAtExit() { RestoreRaw(); }
+void RestoreAtExit() {
+  RestoreKeys();
+  RestoreScreens();
+}
+
+// The exit function and the control handler, once.
+void RestoreOnEveryWayOut() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(RestoreAtExit);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+// Turns on ANSI sequences for the console on `fd` where it can take them.
+bool TakesAnsi(int fd) {
+  Screen& screen = screens[fd];
+  if (screen.checked) return screen.ansi;
+  screen.checked = true;
+  screen.handle = Native(fd);
+  DWORD mode = 0;
+  if (!IsConsole(screen.handle) || !GetConsoleMode(screen.handle, &mode)) return false;
+  const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  if (wanted != mode) {
+    RestoreOnEveryWayOut();
+    if (!SetConsoleMode(screen.handle, wanted)) return false;  // before Windows 10
+    screen.saved_mode = mode;
+    InterlockedExchange(&screen.changed, 1);
+  }
+  screen.ansi = true;
+  return true;
+}
 
 void Append(const char* bytes) {
   for (; *bytes != '\0'; ++bytes) pending.push_back(static_cast<unsigned char>(*bytes));
@@ -217,18 +265,16 @@ int TakePending() {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return IsConsole(Native(fd)); }
+bool IsTerminal(int fd) {
+  if (fd == kStdout || fd == kStderr) return TakesAnsi(fd);
+  return IsConsole(Native(fd));
+}
 
 bool EnterKeyMode(int fd) {
   if (in_key_mode != 0) return true;
   const HANDLE input = Native(fd);
   if (!GetConsoleMode(input, &saved_input_mode)) return false;
-  static bool handlers_installed = false;
-  if (!handlers_installed) {
-    handlers_installed = true;
-    std::atexit(RestoreAtExit);
-    SetConsoleCtrlHandler(OnControl, TRUE);
-  }
+  RestoreOnEveryWayOut();
   // Keys one by one, no echo; Ctrl-C still reaches the control handler.
   DWORD mode = saved_input_mode;
   mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
@@ -236,20 +282,11 @@ bool EnterKeyMode(int fd) {
   mode |= ENABLE_PROCESSED_INPUT;
   if (!SetConsoleMode(input, mode)) return false;
   key_input = input;
-  // The screen draws with ANSI sequences; the program writes CR LF itself.
-  const HANDLE output = Native(kStdout);
-  screen_saved = false;
-  if (GetConsoleMode(output, &saved_screen_mode)) {
-    screen = output;
-    screen_saved = true;
-    SetConsoleMode(
-        output, saved_screen_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
   InterlockedExchange(&in_key_mode, 1);
   return true;
 }
 
-void Restore() { RestoreRaw(); }
+void Restore() { RestoreKeys(); }
 
 // A write to a pipe whose reader has gone fails on Windows without further
 // ado: nothing to arrange.
