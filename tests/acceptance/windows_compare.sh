@@ -17,14 +17,15 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$out" && mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# Runs PROGRAM... on INPUT with KEYS in DIR, then masks what may differ.
+# Runs PROGRAM... on INPUT (copied in as NAME) with KEYS in DIR, then masks
+# what may differ.
 run() {
-  local dir=$1 input=$2 keys=$3
-  shift 3
+  local dir=$1 input=$2 name=$3 keys=$4
+  shift 4
   mkdir -p "$dir"
-  cp "$input" "$dir/data.txt"
+  cp "$input" "$dir/$name"
   (cd "$dir" && printf '%s' "$keys" | "$@" >stdout.txt 2>stderr.txt; echo "$?" >status.txt)
-  rm -f "$dir/data.txt"
+  rm -f "$dir/$name"
   sed -i -e 's/^Files in: .*/Files in: -/' -e 's/^Elapsed time: .*/Elapsed time: -/' \
     "$dir/stdout.txt"
   local f
@@ -36,21 +37,32 @@ run() {
 }
 
 failed=0
+# Compares the two runs of CASE, described by WHAT.
+compare() {
+  local case=$1 what=$2
+  if ! diff -r "$out/linux/$case" "$out/windows/$case" >/dev/null; then
+    echo "DIFFERENT: $what:"
+    diff -rq "$out/linux/$case" "$out/windows/$case" || true
+    failed=1
+  else
+    echo "same: $what ($(ls "$out/linux/$case" | wc -l) files)"
+  fi
+}
+
 for input in "$root"/tests/data/*.txt; do
   name=$(basename "$input" .txt)
   for level in C I A; do
     keys="N${level}3"
-    run "$out/linux/$name/$level" "$input" "$keys" "$linux"
-    run "$out/windows/$name/$level" "$input" "$keys" "$wine" "$windows"
-    if ! diff -r "$out/linux/$name/$level" "$out/windows/$name/$level" >/dev/null; then
-      echo "DIFFERENT: $name at level $level (keys $keys):"
-      diff -rq "$out/linux/$name/$level" "$out/windows/$name/$level" || true
-      failed=1
-    else
-      echo "same: $name level $level ($(ls "$out/linux/$name/$level" | wc -l) files)"
-    fi
+    run "$out/linux/$name/$level" "$input" data.txt "$keys" "$linux"
+    run "$out/windows/$name/$level" "$input" data.txt "$keys" "$wine" "$windows"
+    compare "$name/$level" "$name at level $level (keys $keys)"
   done
 done
+# An export named on the command line, its name outside ASCII.
+named="Müller-ß.txt"
+run "$out/linux/named" "$root/tests/data/izsle-1.txt" "$named" NA3 "$linux" "$named"
+run "$out/windows/named" "$root/tests/data/izsle-1.txt" "$named" NA3 "$wine" "$windows" "$named"
+compare named "izsle-1 named $named at author level"
 if [ "$failed" != 0 ]; then
   echo "The Windows program's files differ from the Linux program's; both are kept in $out."
   exit 1
