@@ -74,3 +74,9 @@ for size in "${sizes[@]}"; do
     fi
   done
 done
+
+# The network text on a terminal (tmux), against cat of the same screen bytes.
+# BENCH_TERMINAL=0 skips it.
+if [ "${BENCH_TERMINAL:-1}" = 1 ]; then
+  bash "$root/bench/terminal_echo.sh" "$build"
+fi

@@ -28,7 +28,7 @@ std::string TrimRight(std::string_view text) {
 
 TextConsole::TextConsole(int in_fd, int out_fd, bool terminal_keys, bool ansi_screen)
     : in_fd_(in_fd),
-      out_fd_(out_fd),
+      writer_(out_fd),
       terminal_keys_(terminal_keys),
       ansi_(ansi_screen),
       last_flush_(std::chrono::steady_clock::now()) {}
@@ -58,15 +58,20 @@ void TextConsole::Flush() {
 
 void TextConsole::Emit(std::string_view bytes) {
   out_.append(bytes);
-  if (out_.size() >= kFlushSize) FlushOut();
+  if (out_.size() >= kFlushSize) QueueOut();
+}
+
+// Once the reader of the output has gone (`wosnet | head`), the screen is
+// nobody's: the writer drops what comes, and the run goes on to write its
+// files and shows nothing more.
+void TextConsole::QueueOut() {
+  writer_.Queue(out_);
+  last_flush_ = std::chrono::steady_clock::now();
 }
 
 void TextConsole::FlushOut() {
-  // Once the reader of the output has gone (`wosnet | head`), the screen is
-  // nobody's: the run goes on to write its files and shows nothing more.
-  if (!out_.empty() && !out_gone_ && !terminal::WriteAll(out_fd_, out_)) out_gone_ = true;
-  out_.clear();
-  last_flush_ = std::chrono::steady_clock::now();
+  QueueOut();
+  writer_.Drain();
 }
 
 std::string TextConsole::MoveTo(int row, int col) const {
@@ -97,9 +102,11 @@ void TextConsole::WriteAt(int row, int col, std::string_view text) {
 }
 
 void TextConsole::Write(std::string_view bytes) {
+  // Line output comes in long runs (the network text): it goes out in large
+  // blocks, and at least every kFlushInterval, through the writer thread.
   if (ansi_) {
     Emit(bytes);
-    FlushOut();
+    if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) QueueOut();
     return;
   }
   FlushRows();
@@ -121,7 +128,7 @@ void TextConsole::Write(std::string_view bytes) {
   if (text.empty()) return;
   Emit(text);
   line_open_ = text.back() != '\n';
-  if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) FlushOut();
+  if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) QueueOut();
 }
 
 void TextConsole::Progress(int row, int col, std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/screen_writer.h"
 #include "store/console.h"
 
 namespace wosnet {
@@ -58,6 +59,10 @@ class TextConsole : public Console {
   static bool IsCharacter(int key) { return key >= 32 && key <= 255 && key != 127; }
 
   void Emit(std::string_view bytes);
+  // Hands the held bytes to the writer thread.
+  void QueueOut();
+  // The same, then waits until they are written: before a key is read, and
+  // wherever the screen must be current.
   void FlushOut();
   std::string MoveTo(int row, int col) const;
 
@@ -71,13 +76,12 @@ class TextConsole : public Console {
                  size_t selected, bool erase);
 
   int in_fd_;
-  int out_fd_;
+  ScreenWriter writer_;
   bool terminal_keys_;
   bool ansi_;
   bool restored_ = false;
   bool input_ended_ = false;
-  std::string out_;        // bytes not yet written
-  bool out_gone_ = false;  // a write failed: the output has no reader
+  std::string out_;  // bytes not yet queued
   std::chrono::steady_clock::time_point last_flush_;
   // Plain screen state.
   std::map<int, std::string> rows_;

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "run/terminal.h"
 #include "test_util.h"
 
 namespace wosnet {
@@ -153,6 +155,56 @@ TEST(AnsiConsoleTest, PositionsAndFields) {
             "\x1b[15;54H"                 // the cursor on it
             "\x1b[15;54H\x1b[7mY\x1b[0m"  // the typed value
             "\x1b[15;54HY");              // the form ended
+}
+
+// The network text on a terminal: many lines written while the reader is
+// slower than the writer, with positioned text between them. Everything
+// arrives whole and in order, and a screen whose reader has gone takes the
+// rest without stopping the run.
+TEST(AnsiConsoleTest, LongLineOutputArrivesWholeAndInOrder) {
+  int keys[2];
+  int screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  close(keys[1]);
+  std::string expected;
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(screen[0], buffer, sizeof(buffer))) > 0;) {
+      received.append(buffer, static_cast<size_t>(n));
+      if (received.size() % 7 == 0) usleep(100);  // a slow terminal now and then
+    }
+  });
+  {
+    TextConsole console(keys[0], screen[1], false, true);
+    for (int i = 0; i < 200000; ++i) {
+      const std::string line = "\r\n" + std::to_string(i) + "   " + std::to_string(i * 7);
+      console.Write(line);
+      expected += line;
+      if (i % 50000 == 0) {
+        console.WriteAt(2, 47, "50%");
+        expected += "\x1b[3;48H50%";
+      }
+    }
+    console.Restore();
+    expected += "\x1b[0m\r\n";
+  }
+  close(screen[1]);
+  reader.join();
+  close(screen[0]);
+  close(keys[0]);
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+
+  ASSERT_EQ(pipe(screen), 0);
+  close(screen[0]);  // nobody reads the screen
+  terminal::KeepRunningWhenOutputCloses();
+  TextConsole gone(-1, screen[1], false, true);
+  for (int i = 0; i < 100000; ++i) gone.Write("\r\nline nobody sees");
+  gone.Flush();
+  gone.Restore();
+  close(screen[1]);
 }
 
 }  // namespace
