@@ -4,9 +4,11 @@
 // tail of hyper-authored records, C1 lines with and without [author lists]
 // (some longer than 100 bytes), RP lines, cited references with DOIs,
 // abstracts of 1-3 KB, keyword and category lists and titles broken over
-// continuation lines. Standard library only.
+// continuation lines. Standard library only. --no-hyper leaves the
+// hyper-authored tail out (1 record in 1000 with 1000-3000 authors); the other
+// records stay as they are.
 //
-// Usage: generate_export OUTPUT SIZE_BYTES [SEED] [--lf|--crlf] [--bom]
+// Usage: generate_export OUTPUT SIZE_BYTES [SEED] [--lf|--crlf] [--bom] [--no-hyper]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,8 @@ const char* const kWords[] = {"network",  "analysis",    "citation",  "science",
 
 class Generator {
  public:
-  Generator(uint64_t seed, bool crlf) : rng_(seed), eol_(crlf ? "\r\n" : "\n") {}
+  Generator(uint64_t seed, bool crlf, bool hyper)
+      : rng_(seed), eol_(crlf ? "\r\n" : "\n"), hyper_(hyper) {}
 
   // Skewed pick: low indexes far more often (roughly Zipf-like).
   template <size_t N>
@@ -98,7 +101,10 @@ class Generator {
     std::string out;
     Line(out, "PT ", "J");
     int authors = Range(1, 20);
-    if (Range(0, 999) == 0) authors = Range(1000, 3000);  // hyper-authored tail
+    if (Range(0, 999) == 0) {  // hyper-authored tail
+      const int many = Range(1000, 3000);
+      if (hyper_) authors = many;
+    }
     std::vector<std::string> shorts, fulls;
     for (int a = 0; a < authors; ++a) {
       std::string surname = Pick(kSurnames);
@@ -176,30 +182,33 @@ class Generator {
   std::mt19937_64 rng_;
   std::uniform_real_distribution<double> uniform_{0.0, 1.0};
   std::string eol_;
+  bool hyper_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: generate_export OUTPUT SIZE_BYTES [SEED] [--lf|--crlf] [--bom]\n";
+    std::cerr << "usage: generate_export OUTPUT SIZE_BYTES [SEED] [--lf|--crlf] [--bom] "
+                 "[--no-hyper]\n";
     return 2;
   }
   uint64_t size = std::strtoull(argv[2], nullptr, 10);
   uint64_t seed = argc > 3 && argv[3][0] != '-' ? std::strtoull(argv[3], nullptr, 10) : 1;
-  bool crlf = false, bom = false;
+  bool crlf = false, bom = false, hyper = true;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--crlf") crlf = true;
     if (a == "--lf") crlf = false;
     if (a == "--bom") bom = true;
+    if (a == "--no-hyper") hyper = false;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   if (!out) {
     std::cerr << "cannot create " << argv[1] << "\n";
     return 1;
   }
-  Generator gen(seed, crlf);
+  Generator gen(seed, crlf, hyper);
   std::string head;
   if (bom) head += "\xEF\xBB\xBF";
   head += "FN Clarivate Analytics Web of Science" + gen.eol() + "VR 1.0" + gen.eol();

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end benchmark: generates a realistic export (10 MB and 100 MB, and 1 GB with
 # BENCH_LARGE=1), runs the whole program at country, institution and author
-# level with piped keys, and prints wall time, peak memory, bytes in and out,
-# and the physical floor measured in the same run: reading the input
-# (cat > /dev/null) plus writing the same number of output bytes with dd.
-# The figure that counts is total / floor. Per-step times (WOSNET_TIMING)
-# follow each level's line.
+# level with piped keys, and prints wall time, processor time (user + system),
+# peak memory, bytes in and out, and the physical floor measured in the same
+# run: reading the input (cat > /dev/null) plus writing the same number of
+# output bytes with dd. The figure that counts is total / floor. Per-step times
+# (WOSNET_TIMING) follow each level's line. A 400 MB export without the
+# hyper-authored tail ("400000000:plain") follows at country and author level
+# (BENCH_PLAIN_LEVELS); BENCH_PLAIN=0 leaves it out.
 set -euo pipefail
 build=${1:-build-bench}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,11 +15,12 @@ work=${BENCH_DIR:-$root/$build/bench-work}
 mkdir -p "$work"
 sizes=(10000000 100000000)
 [ "${BENCH_LARGE:-0}" = 1 ] && sizes+=(1000000000)
-# BENCH_SIZES="100000000" and BENCH_LEVELS="C I" narrow a run; BENCH_MICRO=0
+[ "${BENCH_PLAIN:-1}" = 1 ] && sizes+=(400000000:plain)
+# BENCH_SIZES="100000000" and BENCH_LEVELS="C I" narrow a run (a size with
+# ":plain" is generated without the hyper-authored tail); BENCH_MICRO=0
 # skips the micro-benchmarks; BENCH_REPEAT=3 runs each level three times and
 # prints the median ratio, for machines whose disk speed wanders.
 [ -n "${BENCH_SIZES:-}" ] && read -r -a sizes <<< "$BENCH_SIZES"
-read -r -a levels <<< "${BENCH_LEVELS:-C I A}"
 
 if [ "${BENCH_MICRO:-1}" = 1 ]; then
   for bin in "$build"/*_bench; do
@@ -26,10 +29,17 @@ if [ "${BENCH_MICRO:-1}" = 1 ]; then
 fi
 
 now() { date +%s.%N; }
-for size in "${sizes[@]}"; do
-  dir="$work/$size"
+for entry in "${sizes[@]}"; do
+  size=${entry%%:*}
+  shape=()
+  read -r -a levels <<< "${BENCH_LEVELS:-C I A}"
+  if [ "$entry" != "$size" ]; then
+    shape=(--no-hyper)
+    read -r -a levels <<< "${BENCH_PLAIN_LEVELS:-C A}"
+  fi
+  dir="$work/$entry"
   rm -rf "$dir" && mkdir -p "$dir"
-  "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf
+  "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf "${shape[@]}"
   in_bytes=$(stat -c %s "$dir/data.txt")
   for level in "${levels[@]}"; do
     keys="N${level}3"
@@ -43,6 +53,9 @@ for size in "${sizes[@]}"; do
       end=$(now)
       total=$(echo "$end - $start" | bc)
       rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
+      user=$(grep 'User time' "$dir/time.txt" | awk '{print $NF}')
+      sys=$(grep 'System time' "$dir/time.txt" | awk '{print $NF}')
+      cpu=$(echo "$user + $sys" | bc)
       out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
                   -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
       # The floor starts from the state the run started from: the outputs gone
@@ -61,15 +74,15 @@ for size in "${sizes[@]}"; do
       rm -f "$dir/floor.bin"
       floor=$(echo "$read_t + $write_t" | bc)
       ratio=$(echo "scale=2; $total / $floor" | bc)
-      printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s peak_rss=%sKB in=%s out=%s\n' \
-        "$size" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$rss" "$in_bytes" "$out_bytes"
+      printf 'size=%s level=%s total=%.2fs floor=%.2fs (read %.2fs + write %.2fs) ratio=%s cpu=%.2fs (user %.2fs + sys %.2fs) peak_rss=%sKB in=%s out=%s\n' \
+        "$entry" "$level" "$total" "$floor" "$read_t" "$write_t" "$ratio" "$cpu" "$user" "$sys" "$rss" "$in_bytes" "$out_bytes"
       grep -E '^[A-Z0-9.]+ [0-9.]+ -?[0-9]+ -?[0-9.]+$' "$dir/err.txt" |
         awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
       find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
       ratios+=("$ratio")
     done
     if [ "${#ratios[@]}" -gt 1 ]; then
-      printf 'size=%s level=%s ratios %s median=%s\n' "$size" "$level" "${ratios[*]}" \
+      printf 'size=%s level=%s ratios %s median=%s\n' "$entry" "$level" "${ratios[*]}" \
         "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR]=$1} END {print r[int((NR+1)/2)]}')"
     fi
   done

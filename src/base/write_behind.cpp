@@ -1,6 +1,6 @@
 // The write-behind thread: one queue of (file, bytes, offset) jobs, done in
 // order by one thread that starts with the first job. The queue holds at most
-// kMaxQueuedBytes; a file that queues more waits for room. Emptied buffers are
+// kMaxQueuedBytes; a file that queues more waits until half of it is written. Emptied buffers are
 // kept for reuse, so that a steady stream of writes does not keep asking for
 // (and faulting in) fresh memory.
 #include "base/write_behind.h"
@@ -33,7 +33,11 @@ class WriteBehindThread {
   void Queue(QueuedWrites* owner, platform::Handle file, std::string& bytes, uint64_t offset) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    room_.wait(lock, [this] { return queued_bytes_ < kMaxQueuedBytes || jobs_.empty(); });
+    if (queued_bytes_ >= kMaxQueuedBytes) {
+      // A full queue: wait until half of it is written, then queue on, so
+      // that writer and producer hand over work in batches, not job by job.
+      room_.wait(lock, [this] { return queued_bytes_ <= kResumeBytes || jobs_.empty(); });
+    }
     queued_bytes_ += bytes.size();
     owner->pending_.fetch_add(1, std::memory_order_relaxed);
     const uint64_t sequence = ++last_sequence_;
@@ -69,6 +73,7 @@ class WriteBehindThread {
 
  private:
   static constexpr size_t kMaxQueuedBytes = 8 << 20;
+  static constexpr size_t kResumeBytes = kMaxQueuedBytes / 2;
   static constexpr size_t kMaxSpareBuffers = 8;
 
   struct Job {
@@ -113,7 +118,7 @@ class WriteBehindThread {
         job.bytes.clear();
         spare_.push_back(std::move(job.bytes));
       }
-      room_.notify_all();
+      if (queued_bytes_ <= kResumeBytes) room_.notify_all();
       done_.notify_all();
     }
   }

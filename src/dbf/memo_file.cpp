@@ -45,28 +45,49 @@ uint32_t MemoFile::Append(std::string_view text) {
   return block;
 }
 
+bool MemoFile::ReadFrom(uint64_t offset) const {
+  constexpr uint64_t kChunkBytes = 4096;
+  constexpr uint64_t kRunBytes = 256 * 1024;
+  const bool in_order = offset >= read_end_ && offset - read_end_ < kRunBytes;
+  const size_t n =
+      static_cast<size_t>(std::min(in_order ? kRunBytes : kChunkBytes, file_size_ - offset));
+  writes_.SettleRange(offset, n);
+  read_bytes_.resize(n);
+  read_offset_ = offset;
+  if (platform::ReadAt(file_.get(), read_bytes_.data(), n, offset) != static_cast<int64_t>(n)) {
+    read_bytes_.clear();
+    return false;
+  }
+  return true;
+}
+
 std::string MemoFile::Read(uint32_t block) const {
   std::string text;
   uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockBytes;
   const uint64_t end = file_size_ + tail_.size();
-  char chunk[4096];
   while (offset < end) {
-    size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof(chunk), end - offset));
+    const char* chunk;
+    size_t n;
     if (offset < file_size_) {
-      n = static_cast<size_t>(std::min<uint64_t>(n, file_size_ - offset));
-      writes_.SettleRange(offset, n);
-      if (platform::ReadAt(file_.get(), chunk, n, offset) != static_cast<int64_t>(n)) break;
+      if (offset < read_offset_ || offset >= read_offset_ + read_bytes_.size()) {
+        if (!ReadFrom(offset)) break;
+      }
+      chunk = read_bytes_.data() + (offset - read_offset_);
+      n = static_cast<size_t>(read_offset_ + read_bytes_.size() - offset);
     } else {
-      std::memcpy(chunk, tail_.data() + (offset - file_size_), n);
+      chunk = tail_.data() + (offset - file_size_);
+      n = static_cast<size_t>(end - offset);
     }
     const char* stop = static_cast<const char*>(std::memchr(chunk, kEndOfFile, n));
     if (stop != nullptr) {
       text.append(chunk, stop - chunk);
+      offset += static_cast<uint64_t>(stop - chunk);
       break;
     }
     text.append(chunk, n);
     offset += n;
   }
+  read_end_ = offset;
   return text;
 }
 

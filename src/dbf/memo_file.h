@@ -43,8 +43,13 @@ class MemoFile {
   MemoFile() = default;
 
   void Put(const char* bytes, size_t n, uint64_t offset) {
+    read_bytes_.clear();  // the file's bytes change under them
     writes_.Write(file_.get(), bytes, n, offset);
   }
+  // Brings the file's bytes from `offset` into read_bytes_: a large run when
+  // the memo follows the one read before (memos read in the order they were
+  // written), else one small chunk. False when nothing could be read.
+  bool ReadFrom(uint64_t offset) const;
   // Waits for the queued writes; the first failure is kept.
   void Settle() const;
 
@@ -56,6 +61,11 @@ class MemoFile {
   uint32_t next_free_ = 1;
   uint64_t file_size_ = 0;
   std::string tail_;  // bytes from file_size_ on
+  // Bytes of the file as last read, from read_offset_ on; read_end_ is where
+  // the last memo read ended.
+  mutable std::string read_bytes_;
+  mutable uint64_t read_offset_ = 0;
+  mutable uint64_t read_end_ = 0;
   bool header_dirty_ = false;
 };
 

@@ -9,7 +9,7 @@ namespace wosnet {
 
 namespace {
 
-constexpr int64_t kReadAheadPages = 16;  // pages one read brings in on a walk in order
+constexpr int64_t kReadAheadPages = 64;  // pages one read brings in on a walk in order
 
 }  // namespace
 

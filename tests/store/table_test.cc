@@ -303,6 +303,50 @@ TEST_F(TableTest, PackRebuildsTheMemoFile) {
   EXPECT_EQ(ReadFile(Path("core.dbf")).size(), 32u + 64 + 2 + 1);
 }
 
+// Memos read back in the order written (in runs of the file's bytes), in the
+// reverse order, and after a pack wrote other memos over the bytes read
+// before; memo lengths around the chunk sizes of the reads, one memo longer
+// than a whole run.
+TEST_F(TableTest, MemosReadBackInAnyOrderAndAfterPack) {
+  store_.CreateTable("core", {{"nr", 'C', 4, 0}, {"ab", 'M', 10, 0}});
+  std::vector<std::string> memos;
+  for (int i = 0; i < 400; ++i) {
+    const size_t length = i == 150 ? 300000 : static_cast<size_t>((i * 1031) % 9000);
+    std::string text(length, static_cast<char>('a' + i % 26));
+    text += std::to_string(i);
+    memos.push_back(text);
+    store_.AppendBlank();
+    store_.Write("nr", std::to_string(i));
+    store_.Write("ab", text);
+  }
+  store_.CloseAll();
+  store_.Use("core");
+  for (int i = 0; i < 400; ++i) {
+    store_.Goto(i + 1);
+    ASSERT_EQ(store_.Read("ab"), memos[i]) << "memo " << i;
+  }
+  for (int i = 399; i >= 0; --i) {
+    store_.Goto(i + 1);
+    ASSERT_EQ(store_.Read("ab"), memos[i]) << "memo " << i << " backwards";
+  }
+  // Every third record goes; the pack writes the kept memos from block 1 on.
+  std::vector<std::string> kept;
+  for (int i = 0; i < 400; ++i) {
+    store_.Goto(i + 1);
+    if (i % 3 == 0) {
+      store_.MarkDeleted();
+    } else {
+      kept.push_back(memos[i]);
+    }
+  }
+  store_.Pack();
+  for (size_t k = 0; k < kept.size(); ++k) {
+    store_.Goto(static_cast<int64_t>(k) + 1);
+    ASSERT_EQ(store_.Read("ab"), kept[k]) << "kept memo " << k;
+  }
+  store_.CloseAll();
+}
+
 // Many records across the page cache and the append buffer: appends, writes
 // to early records after later ones were read, reopen, more appends.
 TEST_F(TableTest, LargeTableReadsBackEveryRecord) {
