@@ -1,17 +1,23 @@
 # Set-up and everyday commands. `make run` builds the program alone and runs it
 # on the bundled example in a scratch folder; `make test` builds everything
-# else and passes every test, once normally and once under
-# AddressSanitizer/UndefinedBehaviorSanitizer; `make install` copies the
-# program to $(PREFIX)/bin.
+# else and passes every test, once normally, once under
+# AddressSanitizer/UndefinedBehaviorSanitizer and once cross-built for
+# Windows under wine; `make install` copies the program to $(PREFIX)/bin;
+# `make windows` cross-builds wosnet.exe into $(WINDOWS_BUILD)/.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WINDOWS_BUILD ?= build-windows
+# Wine for the Windows tests: its own prefix in the build folder (made on the
+# first start), quiet, and no window system wanted.
+WINE ?= wine
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
 KEYS ?= NC3
 PREFIX ?= /usr/local
 # Extra CMake options of the test builds; CI passes -DWOSNET_WERROR=ON.
 CMAKE_FLAGS ?=
 
-.PHONY: all configure program build run install test test-fast test-asan bench clean
+.PHONY: all configure program build run install test test-fast test-asan windows test-windows bench clean
 
 all: build
 
@@ -43,7 +49,24 @@ test-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-fast test-asan
+# The Windows program, cross-built with mingw-w64 and linked statically.
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DWOSNET_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE) \
+	  -DWOSNET_REFERENCE_PROGRAM=$(CURDIR)/$(BUILD)/wosnet $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target wosnet
+
+# Its unit tests under wine, and its output files against the native
+# program's (built by test-fast) on every export in tests/data.
+test-windows: windows program
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@# The first start makes the prefix (a minute at most) and says so: once,
+	@# before the tests, whose outputs are compared.
+	$(WINE_ENV) $(WINE) $(WINDOWS_BUILD)/wosnet.exe --version >/dev/null 2>&1
+	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS)
+	$(WINE_ENV) wineserver -k 2>/dev/null || true
+
+test: test-fast test-asan test-windows
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DWOSNET_BUILD_BENCHMARKS=ON >/dev/null
@@ -51,4 +74,4 @@ bench:
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD) build-bench

@@ -1,5 +1,5 @@
 // The platform layer: the few file-system and date calls the store needs,
-// kept in one place so that a Windows build only replaces this file's .cpp.
+// kept in one place: platform_posix.cpp and platform_windows.cpp implement it.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,14 @@
 
 namespace wosnet::platform {
 
-// A raw file handle; -1 when not open. Functions return -1/false on failure
-// and leave the error number in LastError().
+// A raw file handle (a descriptor; on Windows a HANDLE's value); -1 when not
+// open. Functions return -1/false on failure and leave the error number in
+// LastError().
+#if defined(_WIN32)
+using Handle = intptr_t;
+#else
 using Handle = int;
+#endif
 constexpr Handle kNoHandle = -1;
 
 [[nodiscard]] Handle OpenRead(const std::string& path);
@@ -32,9 +37,11 @@ int64_t Size(Handle h);
 bool Erase(const std::string& path);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
-int LastError();  // the operating system's error number of the last failure
+// The operating system's error number of the last failure: errno on POSIX
+// systems, the system error code (GetLastError) on Windows.
+int LastError();
 // The operating system's own words for an error number ("No such file or
-// directory").
+// directory"; on Windows "The system cannot find the file specified.").
 std::string ErrorText(int error);
 
 // An open file that closes with its object. Close() closes it at once and

@@ -2,7 +2,6 @@
 // directory and runs MAIN; a Quit at the error alert ends with status 1.
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -32,7 +31,8 @@ int main(int argc, char** argv) {
   // can change the tables either; the run's own alerts tell the rest.
   wosnet::FolderLock lock(".");
   if (lock.busy()) {
-    std::fprintf(stderr, "wosnet: another run is working in this folder.\n");
+    wosnet::terminal::WriteAll(wosnet::terminal::kStderr,
+                               "wosnet: another run is working in this folder.\n");
     return 1;
   }
   std::unique_ptr<wosnet::TextConsole> console = wosnet::MakeConsole();
@@ -48,12 +48,13 @@ int main(int argc, char** argv) {
       console->Restore();
       // Every further file that fails as the rest closes is named too.
       const std::string text = quit.error_text() + store.CloseAfterQuit();
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fflush(stderr);
+      wosnet::terminal::WriteAll(wosnet::terminal::kStderr, text);
       status = 1;
     } catch (const std::exception& error) {
       console->Restore();
-      std::fprintf(stderr, "\r\nwosnet: the run stopped: %s\r\n", error.what());
+      wosnet::terminal::WriteAll(
+          wosnet::terminal::kStderr,
+          std::string("\r\nwosnet: the run stopped: ") + error.what() + "\r\n");
       try {
         store.FullReset();
       } catch (...) {

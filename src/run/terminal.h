@@ -1,6 +1,7 @@
 // The operating-system side of the text console: whether the standard streams
 // are terminals, key mode on and off, byte reads and writes. Every OS call of
-// the run layer lives behind these functions (terminal_posix.cpp).
+// the run layer lives behind these functions (terminal_posix.cpp,
+// terminal_windows.cpp).
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,8 @@ constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
 
+// On Windows an output console counts as a terminal once it takes ANSI
+// sequences, which this turns on (until the program ends).
 bool IsTerminal(int fd);
 
 // Puts the terminal on `fd` into key mode (no line editing, no echo; Ctrl-C

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 #include "base/platform.h"
@@ -56,7 +55,7 @@ TEST(WriteBehindTest, FailureIsReportedByTheNextSettleOnce) {
   QueuedWrites writes;
   writes.Write(read_only, "abc", 3, 0);
   writes.Write(read_only, "def", 3, 3);
-  EXPECT_EQ(writes.Settle(), EBADF);
+  EXPECT_EQ(writes.Settle(), testing::kErrorNotOpenForWriting);
   EXPECT_EQ(writes.Failure(), 0);
   EXPECT_EQ(writes.Settle(), 0);
   platform::Close(read_only);

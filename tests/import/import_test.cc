@@ -3,7 +3,9 @@
 #include "import/import.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -183,7 +185,7 @@ TEST(ImportTest, UnreadableInputShowsOpenError) {
   ASSERT_TRUE(Import(store));
   ASSERT_FALSE(console.alerts.empty());
   EXPECT_EQ(console.alerts[0].at(0), "Error SDF/1001  Open error: data.txt");
-  EXPECT_EQ(console.alerts[0].at(1), "(DOS Error 21)");
+  EXPECT_EQ(console.alerts[0].at(1), testing::DosError(testing::kErrorIsAFolder));
   // Default goes on with what could be read: nothing.
   EXPECT_EQ(ReadFile(dir / "data2.txt"), std::string(100, ' ') + "|||\r\n");
   store.Use("core");
@@ -202,7 +204,11 @@ TEST(ImportTest, QuitAtAFailureNamesTheActiveOperations) {
     FAIL() << "Quit must end the run";
   } catch (const QuitRun& quit) {
     const std::string& text = quit.error_text();
-    EXPECT_EQ(text.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("\r\nError SDF/1001  Open error: data.txt " +
+                             testing::DosError(testing::kErrorIsAFolder),
+                         0),
+              0u)
+        << text;
     size_t inner = text.find("Called from NORMALISE(");
     size_t outer = text.find("Called from IMPORT(");
     EXPECT_NE(inner, std::string::npos) << text;
@@ -222,7 +228,7 @@ TEST(ImportTest, OutputThatCannotBeCreatedShowsCreateError) {
   NormaliseInput(store);
   ASSERT_EQ(console.alerts.size(), 1u);
   EXPECT_EQ(console.alerts[0].at(0), "Error SDF/1004  Create error: data2.txt");
-  EXPECT_EQ(console.alerts[0].at(1), "(DOS Error 21)");
+  EXPECT_EQ(console.alerts[0].at(1), testing::DosError(testing::kErrorIsAFolder));
 }
 
 // Inputs of any bytes and shapes go through without failing; the documents
@@ -271,6 +277,7 @@ TEST(ImportTest, AnyInputGoesThrough) {
   }
 }
 
+#if !defined(_WIN32)  // file size limits are a POSIX matter
 // Normalises under a file size limit of 1000 bytes, as on a full disk, and
 // tells whether the write failure was reported with the OS error.
 bool WriteFailureIsReported(const std::filesystem::path& dir) {
@@ -292,6 +299,7 @@ TEST(ImportTest, FailedWriteShowsWriteError) {
   EXPECT_EXIT(std::_Exit(WriteFailureIsReported(dir.path()) ? 0 : 1), ::testing::ExitedWithCode(0),
               "");
 }
+#endif
 
 // More than 9,999 lines in one author group: the position no longer fits
 // aunr, and the store's data width alert is shown.

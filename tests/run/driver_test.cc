@@ -5,7 +5,9 @@
 #include "run/driver.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -188,6 +190,7 @@ TEST(OptionsFileTest, CreateFailureShowsTheAlert) {
   }
 }
 
+#if !defined(_WIN32)  // file size limits are a POSIX matter
 // A temp.mem that cannot be written whole (here: files limited to 40 bytes,
 // a write past that failing with EFBIG, 27) is reported as not created.
 TEST(OptionsFileTest, WriteFailureShowsTheCreateAlert) {
@@ -216,6 +219,7 @@ TEST(OptionsFileTest, WriteFailureShowsTheCreateAlert) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(RunProgramTest, MissingInputShowsMessageAndWritesNothing) {
   TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/platform.h"
 #include "test_util.h"
 
 namespace wosnet {
@@ -82,10 +83,11 @@ TEST(AlertTest, QuitCarriesErrorTextInnermostFirst) {
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.error_text(),
               "\r\nError DBFNTX/1001  Open error: cs.dbf (DOS Error 2)"
-              "\r\ncs.dbf: No such file or directory"
-              "\r\nCalled from USE(130)  "
-              "\r\nCalled from NETWORK(7)  "
-              "\r\nCalled from MAIN(42)  \r\n");
+              "\r\ncs.dbf: " +
+                  platform::ErrorText(2) +
+                  "\r\nCalled from USE(130)  "
+                  "\r\nCalled from NETWORK(7)  "
+                  "\r\nCalled from MAIN(42)  \r\n");
     EXPECT_EQ(quit.failure().subcode, 1001);
     EXPECT_STREQ(quit.what(), "Error DBFNTX/1001  Open error: cs.dbf");
   }

@@ -22,7 +22,7 @@ TEST(OutputTest, LineAndContinuedOutputToEveryChannel) {
   Store store(console, dir.path());
   Output& out = store.out();
   out.OpenAlternate("alt");
-  out.OpenPrinter("prn");
+  out.OpenPrinter("printed");
   out.SetAlternate(true);
   out.SetPrinter(true);
   out.ContinuedOut({"a"});
@@ -42,7 +42,7 @@ TEST(OutputTest, LineAndContinuedOutputToEveryChannel) {
 
   EXPECT_EQ(console.transcript, "a\r\nb\r\n\r\nx y p q");
   EXPECT_EQ(ReadFile(dir.path() / "alt.txt"), "a\r\nb\r\n\r\nx y p q\r\nquiet!\x1A");
-  EXPECT_EQ(ReadFile(dir.path() / "prn.prn"), "a\r\nb\r\n\r\nx y ");
+  EXPECT_EQ(ReadFile(dir.path() / "printed.prn"), "a\r\nb\r\n\r\nx y ");
   // Capture is off after the reset; nothing more reaches a file.
   out.SetConsoleEcho(true);
   out.LineOut({"after"});
@@ -107,7 +107,7 @@ TEST(OutputTest, CaptureFileThatCannotBeCreated) {
   ASSERT_EQ(console.alerts.size(), 2u);
   EXPECT_EQ(console.alerts[0][0], "Error TERM/2013  Create error: missing/x.txt");
   ASSERT_EQ(console.alerts[0].size(), 2u);
-  EXPECT_EQ(console.alerts[0][1], "(DOS Error 2)");
+  EXPECT_EQ(console.alerts[0][1], testing::DosError(testing::kErrorNoSuchFolder));
   out.SetAlternate(true);
   out.ContinuedOut({"lost"});  // no file: only the console
   out.CloseCaptures();

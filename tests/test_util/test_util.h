@@ -58,4 +58,18 @@ std::string ReadDbfMasked(const std::filesystem::path& path);
 // A file of the project's source tree (tests/data/..., examples/...).
 std::filesystem::path SourcePath(std::string_view relative);
 
+// The error numbers the platform layer gives for the failures the tests
+// provoke: errno values on POSIX systems, system error codes on Windows.
+#if defined(_WIN32)
+inline constexpr int kErrorNoSuchFolder = 3;       // ERROR_PATH_NOT_FOUND
+inline constexpr int kErrorIsAFolder = 5;          // ERROR_ACCESS_DENIED
+inline constexpr int kErrorNotOpenForWriting = 5;  // ERROR_ACCESS_DENIED
+#else
+inline constexpr int kErrorNoSuchFolder = 2;       // ENOENT
+inline constexpr int kErrorIsAFolder = 21;         // EISDIR
+inline constexpr int kErrorNotOpenForWriting = 9;  // EBADF
+#endif
+// "(DOS Error n)", as the alert shows the number.
+inline std::string DosError(int error) { return "(DOS Error " + std::to_string(error) + ")"; }
+
 }  // namespace wosnet::testing
