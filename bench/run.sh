@@ -93,3 +93,34 @@ done
 if [ "${BENCH_TERMINAL:-1}" = 1 ]; then
   bash "$root/bench/terminal_echo.sh" "$build"
 fi
+
+# --- Author level on hyper-authored exports --------------------------------
+# The generated export has a tail of records with 1000-3000 authors (1 in
+# 1000): at 100 MB tens of millions of distinct co-author edges, far more than
+# the edge counter holds in memory, so the counts go through scratch files.
+# Runs the author level alone on it (100 MB, and 1 GB with BENCH_LARGE=1) and
+# prints wall and processor time, peak memory (the budget is 1 GB), the edges
+# and the bytes written. BENCH_HYPER=0 skips this part.
+if [ "${BENCH_HYPER:-1}" = 1 ]; then
+  hyper_sizes=(100000000)
+  [ "${BENCH_LARGE:-0}" = 1 ] && hyper_sizes+=(1000000000)
+  for size in "${hyper_sizes[@]}"; do
+    dir="$work/hyper-$size"
+    rm -rf "$dir" && mkdir -p "$dir"
+    "$build/generate_export" "$dir/data.txt" "$size" 42 --crlf
+    (cd "$dir" && printf 'NA3' |
+      WOSNET_TIMING=1 /usr/bin/time -v -o time.txt "$root/$build/wosnet" >/dev/null 2>err.txt)
+    wall=$(grep 'Elapsed (wall clock)' "$dir/time.txt" | awk '{print $NF}')
+    cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.1f", s}' "$dir/time.txt")
+    rss=$(grep 'Maximum resident' "$dir/time.txt" | awk '{print $NF}')
+    edges=$(od -An -tu4 -j4 -N4 "$dir/edgelist.dbf" | tr -d ' ')
+    out_bytes=$(find "$dir" -maxdepth 1 -type f ! -name data.txt ! -name time.txt ! -name err.txt \
+                -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')
+    printf 'hyper size=%s level=A wall=%s cpu=%ss peak_rss=%sKB (%s) edges=%s out=%s\n' \
+      "$size" "$wall" "$cpu" "$rss" "$([ "$rss" -le 1048576 ] && echo 'within 1 GB' || echo 'OVER 1 GB')" \
+      "$edges" "$out_bytes"
+    grep -E '^(PAIRCOUNTING|NETWORKFILES)[A-Z.]* [0-9.]+ -?[0-9]+ -?[0-9.]+$' "$dir/err.txt" |
+      awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
+    rm -rf "$dir"
+  done
+fi

@@ -41,8 +41,13 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   const char* const column = count == Count::kWhole ? "val" : "fval";
   const int value = store.FieldIndex(column);
   const std::vector<ColumnSpec>& columns = store.Columns();
-  const bool from_rows = store.InUse() && !store.WriteFailed() &&
-                         static_cast<int64_t>(written.rows.size()) == store.RecCount();
+  const bool table_whole = store.InUse() && !store.WriteFailed();
+  const bool from_spilled = table_whole && written.spilled != nullptr &&
+                            written.spilled->in_key_order() &&
+                            written.spilled->count() == store.RecCount();
+  const bool from_rows =
+      from_spilled || (table_whole && written.spilled == nullptr &&
+                       static_cast<int64_t>(written.rows.size()) == store.RecCount());
   // Each vertex's label as its column keeps it, without the leading letter.
   std::vector<std::string> row_texts;
   std::vector<std::string> col_texts;
@@ -77,15 +82,23 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
         .first->second;
   };
   std::string line;
+  auto print_row = [&](const EdgeRows::Row& edge) {
+    const CountText& shown =
+        count_text(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval);
+    if (count == Count::kFractional && !shown.above_zero) return;
+    line.assign(row_texts[edge.row]).append("   ").append(col_texts[edge.col]).append("   ");
+    line.append(shown.text);
+    out.LineOut({line});
+  };
+  if (from_spilled) {
+    // The scratch files give the edges in the index's own order.
+    written.spilled->ForEachInKeyOrder(print_row);
+    out.LineOut();
+    return;
+  }
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     if (from_rows) {
-      const EdgeRows::Row& edge = written.rows[static_cast<size_t>(store.RecNo() - 1)];
-      const CountText& shown =
-          count_text(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval);
-      if (count == Count::kFractional && !shown.above_zero) continue;
-      line.assign(row_texts[edge.row]).append("   ").append(col_texts[edge.col]).append("   ");
-      line.append(shown.text);
-      out.LineOut({line});
+      print_row(written.rows[static_cast<size_t>(store.RecNo() - 1)]);
       continue;
     }
     if (count == Count::kFractional && !(store.ReadNumber(value) > 0)) continue;

@@ -4,7 +4,6 @@
 #include "network/pairs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -32,10 +31,6 @@ struct Vertex {
   int64_t number = 0;  // varnr
   std::string label;   // varname without trailing blanks
 };
-
-// row: the vertex index of the lower-numbered unit; fval: the exact sum of
-// the pair weights, rounded only when stored.
-using Edge = EdgeRows::Row;
 
 struct TextHash {
   using is_transparent = void;
@@ -88,77 +83,6 @@ class Vocabulary {
   mutable std::string key_;  // the last sought word
 };
 
-// The edges in order of first occurrence, found by their two vertices
-// through an open-addressing table. A slot holds the edge's number and a
-// fingerprint of its hash, so that a probe reads an edge only when the
-// fingerprints agree.
-class EdgeCounter {
- public:
-  EdgeCounter() { Rehash(1024); }
-
-  // Makes room for `more` new edges without rehashing on the way.
-  void Reserve(size_t more) {
-    const size_t needed = edges_.size() + more;
-    if (needed * 2 > slots_.size()) Rehash(std::bit_ceil(needed * 2));
-    if (needed > edges_.capacity()) edges_.reserve(std::max(needed, 2 * edges_.capacity()));
-  }
-
-  void Add(uint32_t row, uint32_t col, double weight) {
-    const uint64_t hash = Mix(Key(row, col));
-    const uint64_t fingerprint = hash & kFingerprintMask;
-    size_t slot = hash & mask_;
-    for (; slots_[slot] != 0; slot = (slot + 1) & mask_) {
-      if ((slots_[slot] & kFingerprintMask) != fingerprint) continue;
-      Edge& edge = edges_[(slots_[slot] & kNumberMask) - 1];
-      if (edge.row == row && edge.col == col) {
-        edge.val += 1;
-        edge.fval += weight;
-        return;
-      }
-    }
-    edges_.push_back(Edge{row, col, 1, weight});
-    slots_[slot] = fingerprint | edges_.size();
-    if (edges_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
-  }
-
-  const std::vector<Edge>& edges() const { return edges_; }
-  std::vector<Edge> TakeEdges() {
-    slots_ = std::vector<uint64_t>();
-    return std::move(edges_);
-  }
-
- private:
-  static constexpr uint64_t kNumberMask = 0xFFFFFFFFULL;  // edge index + 1; 0 marks a free slot
-  static constexpr uint64_t kFingerprintMask = ~kNumberMask;
-
-  static uint64_t Key(uint32_t row, uint32_t col) {
-    return (static_cast<uint64_t>(row) << 32) | col;
-  }
-  static uint64_t Mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-  }
-
-  void Rehash(size_t size) {
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-    for (size_t i = 0; i < edges_.size(); ++i) {
-      const uint64_t hash = Mix(Key(edges_[i].row, edges_[i].col));
-      size_t slot = hash & mask_;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-      slots_[slot] = (hash & kFingerprintMask) | (i + 1);
-    }
-  }
-
-  std::vector<Edge> edges_;
-  std::vector<uint64_t> slots_;
-  size_t mask_ = 0;
-};
-
 // Column widths of the edge table for a vocabulary of `vertex_count`.
 std::pair<int, int> EdgeWidths(int64_t vertex_count) {
   if (vertex_count <= kClassicVertexLimit) return {kClassicLabelWidth, kClassicKeyWidth};
@@ -178,17 +102,45 @@ int CountWidth(double largest, int classic, int decimals) {
   return width;
 }
 
+// The edges counted in memory up to the limit, and through the scratch files
+// from the first edge that does not fit on. Every pair occurrence gets the
+// next stamp.
+class EdgeTally {
+ public:
+  EdgeTally(Store& store, const Vocabulary& vocabulary, size_t limit)
+      : store_(store), vocabulary_(vocabulary), counter_(limit) {}
+
+  void Reserve(size_t more) {
+    if (spill_ == nullptr) counter_.Reserve(more);
+  }
+  void Add(uint32_t row, uint32_t col, double weight) {
+    const uint64_t stamp = next_stamp_++;
+    if (spill_ == nullptr) [[likely]] {
+      if (counter_.Add(row, col, 1, weight, stamp)) return;
+      const auto [label_width, key_width] = EdgeWidths(vocabulary_.size());
+      spill_ = std::make_unique<EdgeSpill>(store_, counter_,
+                                           PairOrder(vocabulary_.Labels(), label_width, key_width));
+    }
+    spill_->Add(row, col, weight, stamp);
+  }
+
+  bool spilled() const { return spill_ != nullptr; }
+  EdgeCounter& counter() { return counter_; }
+  std::unique_ptr<SpilledEdges> FinishSpill() { return spill_->Finish(); }
+
+ private:
+  Store& store_;
+  const Vocabulary& vocabulary_;
+  EdgeCounter counter_;
+  std::unique_ptr<EdgeSpill> spill_;
+  uint64_t next_stamp_ = 0;
+};
+
 // edgelist.dbf created empty from its structure table, open in work area 3.
 // The counts are known by now: val and fval get the width their largest
 // value needs (val N 6 and fval N 12,6 while every count fits those).
-void CreateEdgeTable(Store& store, int64_t vertex_count, const EdgeCounter& counter) {
+void CreateEdgeTable(Store& store, int64_t vertex_count, int64_t largest_val, double largest_fval) {
   const auto [label_width, key_width] = EdgeWidths(vertex_count);
-  int64_t largest_val = 0;
-  double largest_fval = 0;
-  for (const Edge& edge : counter.edges()) {
-    largest_val = std::max<int64_t>(largest_val, edge.val);
-    if (std::isfinite(edge.fval)) largest_fval = std::max(largest_fval, edge.fval);
-  }
   const int val_width = CountWidth(static_cast<double>(largest_val), kClassicValWidth, 0);
   const int fval_width = CountWidth(largest_fval, kClassicFvalWidth, kFvalDecimals);
   struct Row {
@@ -211,22 +163,22 @@ void CreateEdgeTable(Store& store, int64_t vertex_count, const EdgeCounter& coun
 
 // Every pair (i, j), i before j, of one group, the lower vertex number first.
 void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabulary, double weight,
-                EdgeCounter& counter) {
+                EdgeTally& tally) {
   // Room for the new edges: no more than the pairs, nor than the pairs of
   // the group's distinct vertices.
   std::vector<uint32_t> distinct = members;
   std::sort(distinct.begin(), distinct.end());
   const size_t d =
       static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-  counter.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
+  tally.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
   for (size_t i = 0; i < members.size(); ++i) {
     const uint32_t a = members[i];
     for (size_t j = i + 1; j < members.size(); ++j) {
       const uint32_t b = members[j];
       if (vocabulary[a].number <= vocabulary[b].number) {
-        counter.Add(a, b, weight);
+        tally.Add(a, b, weight);
       } else {
-        counter.Add(b, a, weight);
+        tally.Add(b, a, weight);
       }
     }
   }
@@ -235,7 +187,7 @@ void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabula
 // Walks the unit list in record order, one group of consecutive records with
 // one document number at a time.
 void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vocabulary,
-                   EdgeCounter& counter) {
+                   EdgeTally& tally) {
   store.Select(1);
   store.Use("cs1");
   const int nr = store.FieldIndex("nr");
@@ -244,7 +196,7 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
   std::vector<uint32_t> members;
   auto close_group = [&] {
     CountGroup(members, vocabulary, PairWeight(equation, static_cast<int64_t>(members.size())),
-               counter);
+               tally);
     members.clear();
   };
   // A percentage after "The computer is operating on the files." (row 2).
@@ -264,7 +216,9 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
 // Appends the edges in order of first occurrence, each record made whole and
 // appended at once; a count too wide for its column takes the column by
 // column way, with its alert at the same point.
-void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounter& counter) {
+// `for_each_edge` calls its argument with every edge in record order.
+template <typename ForEachEdge>
+void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const ForEachEdge& for_each_edge) {
   store.Select(3);
   const int row = store.FieldIndex("row");
   const int col = store.FieldIndex("col");
@@ -274,7 +228,7 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
   const std::vector<ColumnSpec>& columns = store.Columns();
   WholeRow record(store);
   std::string key;
-  for (const Edge& edge : counter.edges()) {
+  for_each_edge([&](const EdgeCount& edge) {
     const std::string& r = vocabulary[edge.row].label;
     const std::string& c = vocabulary[edge.col].label;
     key.assign(r).append(c).append("_");
@@ -292,7 +246,7 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
       record.Put(val, val_text);
       record.Put(fval, fval_text);
       store.AppendRecord(record.bytes());
-      continue;
+      return;
     }
     store.AppendBlank();
     store.Write(row, r);
@@ -300,7 +254,7 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const EdgeCounte
     store.Write(both, key);
     store.WriteNumber(val, static_cast<double>(edge.val));
     store.WriteNumber(fval, edge.fval);
-  }
+  });
 }
 
 }  // namespace
@@ -315,20 +269,39 @@ double PairWeight(std::string_view equation, int64_t n) {
   return 0;
 }
 
-EdgeRows PairCounting(Store& store, std::string_view equation) {
+EdgeRows PairCounting(Store& store, std::string_view equation, size_t edges_in_memory) {
   OperationScope scope(store, "PAIRCOUNTING", __LINE__);
   StepTimer timer;
   const Vocabulary vocabulary(store);
   timer.Lap("PAIRCOUNTING.VOCABULARY");
   EdgeRows written;
   {
-    EdgeCounter counter;
-    CountUnitList(store, equation, vocabulary, counter);
-    timer.Lap("PAIRCOUNTING.COUNT");
-    CreateEdgeTable(store, vocabulary.size(), counter);
-    WriteEdgeTable(store, vocabulary, counter);
-    timer.Lap("PAIRCOUNTING.WRITE");
-    written.rows = counter.TakeEdges();
+    EdgeTally tally(store, vocabulary, edges_in_memory);
+    CountUnitList(store, equation, vocabulary, tally);
+    if (!tally.spilled()) {
+      timer.Lap("PAIRCOUNTING.COUNT");
+      int64_t largest_val = 0;
+      double largest_fval = 0;
+      for (const EdgeCount& edge : tally.counter().edges()) {
+        largest_val = std::max<int64_t>(largest_val, edge.val);
+        if (std::isfinite(edge.fval)) largest_fval = std::max(largest_fval, edge.fval);
+      }
+      CreateEdgeTable(store, vocabulary.size(), largest_val, largest_fval);
+      WriteEdgeTable(store, vocabulary, [&](const auto& visit) {
+        for (const EdgeCount& edge : tally.counter().edges()) visit(edge);
+      });
+      timer.Lap("PAIRCOUNTING.WRITE");
+      written.rows = tally.counter().TakeEdges();
+    } else {
+      std::shared_ptr<const SpilledEdges> spilled = tally.FinishSpill();
+      (void)tally.counter().TakeEdges();  // its memory, for the merge
+      timer.Lap("PAIRCOUNTING.COUNT");
+      CreateEdgeTable(store, vocabulary.size(), spilled->largest_val(), spilled->largest_fval());
+      WriteEdgeTable(store, vocabulary,
+                     [&](const auto& visit) { spilled->ForEachInRecordOrder(visit); });
+      timer.Lap("PAIRCOUNTING.WRITE");
+      written.spilled = std::move(spilled);
+    }
   }
   written.labels = vocabulary.Labels();
   // Built once the counter's lookup table is free again; it holds the same

@@ -3,34 +3,41 @@
 // pair weight); the edges go to edgelist.dbf in order of first occurrence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "network/edge_counts.h"
 #include "store/store.h"
 
 namespace wosnet {
 
-// The rows of edgelist.dbf as they were written, in record order, with the
-// vertex labels they name: printing the network in key order from them
-// saves reading a table far larger than any cache in random order.
+// The rows of edgelist.dbf as they were written, with the vertex labels they
+// name: printing the network in key order from them saves reading a table
+// far larger than any cache in random order. Rows in record order while they
+// fit in memory; beyond that, `spilled` holds them in scratch files.
 struct EdgeRows {
-  struct Row {
-    uint32_t row = 0;  // vertex indexes into labels
-    uint32_t col = 0;
-    int64_t val = 0;
-    double fval = 0;
-  };
+  using Row = EdgeCount;
   std::vector<std::string> labels;
   std::vector<Row> rows;
+  std::shared_ptr<const SpilledEdges> spilled;
 };
+
+// The most edges counted in memory: about 48 bytes each at the most, which
+// with the rest of a run keeps it well under a gigabyte.
+constexpr size_t kEdgesInMemory = size_t{1} << 23;
 
 // Builds edgelist.dbf (row, col, both, val, fval) and both.ntx from the unit
 // list and the vertex vocabulary open in work area 2. Leaves edgelist.dbf in
 // work area 3 under both.ntx and words.dbf in work area 2, and returns what
 // its rows hold.
-EdgeRows PairCounting(Store& store, std::string_view equation);
+// Beyond `edges_in_memory` edges the counts go through scratch files named
+// "edgelist.spill*", erased when the rows are.
+EdgeRows PairCounting(Store& store, std::string_view equation,
+                      size_t edges_in_memory = kEdgesInMemory);
 
 // The weight of every pair of a group of n records: 1/(n-1) under "1",
 // 1/n^2 under "2", 2/(n(n-1)) under "3"; a zero divisor gives 0.
