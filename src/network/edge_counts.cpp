@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <utility>
 
@@ -47,6 +48,21 @@ Record Decode(const char* bytes) {
   return record;
 }
 
+// The name a scratch file has in the alerts.
+std::string ScratchName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// A scratch file opened for reading; a failure ends the run (Quit).
+platform::File OpenScratch(Store& store, const std::string& path) {
+  platform::File file(platform::OpenRead(path));
+  if (!file.is_open()) {
+    store.Alert(
+        Failure::Open("DBFNTX", 1001, ScratchName(path), platform::LastError(), Answers::kQuit));
+  }
+  return file;
+}
+
 // A scratch file being written: appends gathered into large writes; a
 // failure ends the run (Quit), as nothing can go on without the counts.
 class ScratchWriter {
@@ -54,8 +70,8 @@ class ScratchWriter {
   ScratchWriter(Store& store, std::string path) : store_(store), path_(std::move(path)) {
     file_ = ByteFile::Create(path_);
     if (!file_.is_open()) {
-      store_.Alert(
-          Failure::Create("DBFNTX", 1004, FileName(), platform::LastError(), Answers::kQuit));
+      store_.Alert(Failure::Create("DBFNTX", 1004, ScratchName(path_), platform::LastError(),
+                                   Answers::kQuit));
     }
   }
   void Append(const EdgeCount& edge, uint64_t stamp) {
@@ -76,9 +92,8 @@ class ScratchWriter {
     if (file_.WriteTaking(buffer_) == 0) Fail();
   }
   void Fail() {
-    store_.Alert(Failure::Write("DBFNTX", 1011, FileName(), file_.error(), Answers::kQuit));
+    store_.Alert(Failure::Write("DBFNTX", 1011, ScratchName(path_), file_.error(), Answers::kQuit));
   }
-  std::string FileName() const { return std::filesystem::path(path_).filename().string(); }
 
   Store& store_;
   std::string path_;
@@ -97,8 +112,8 @@ void ReadBlocks(Store& store, platform::Handle file, const std::string& path, ui
     block.resize(n * kRecordBytes);
     if (platform::ReadAt(file, block.data(), block.size(), offset) !=
         static_cast<int64_t>(block.size())) {
-      store.Alert(Failure::Read("DBFNTX", 1010, std::filesystem::path(path).filename().string(),
-                                platform::LastError(), Answers::kQuit));
+      store.Alert(
+          Failure::Read("DBFNTX", 1010, ScratchName(path), platform::LastError(), Answers::kQuit));
     }
     visit(block.data(), n);
     offset += block.size();
@@ -188,21 +203,13 @@ SpilledEdges::~SpilledEdges() { platform::Erase(path_); }
 
 void SpilledEdges::ReadRecords(uint64_t offset, uint64_t records,
                                const std::function<void(const char*, size_t)>& visit) const {
-  platform::File file(platform::OpenRead(path_));
-  if (!file.is_open()) {
-    store_.Alert(Failure::Open("DBFNTX", 1001, std::filesystem::path(path_).filename().string(),
-                               platform::LastError(), Answers::kQuit));
-  }
+  const platform::File file = OpenScratch(store_, path_);
   ReadBlocks(store_, file.get(), path_, offset, records, kBlockRecords, visit);
 }
 
 void SpilledEdges::ForEachInRecordOrder(const std::function<void(const EdgeCount&)>& visit) const {
   // Each range is in order of first occurrence: a merge by stamp.
-  platform::File file(platform::OpenRead(path_));
-  if (!file.is_open()) {
-    store_.Alert(Failure::Open("DBFNTX", 1001, std::filesystem::path(path_).filename().string(),
-                               platform::LastError(), Answers::kQuit));
-  }
+  const platform::File file = OpenScratch(store_, path_);
   struct Reader {
     uint64_t next = 0;  // file offset of the first record not yet read
     uint64_t left = 0;  // records not yet read
@@ -361,12 +368,7 @@ std::unique_ptr<SpilledEdges> EdgeSpill::Finish() {
     counter_.Clear();
     std::unique_ptr<Split> split;
     {
-      platform::File file(platform::OpenRead(range.path));
-      if (!file.is_open()) {
-        store_.Alert(Failure::Open("DBFNTX", 1001,
-                                   std::filesystem::path(range.path).filename().string(),
-                                   platform::LastError(), Answers::kQuit));
-      }
+      const platform::File file = OpenScratch(store_, range.path);
       ReadBlocks(store_, file.get(), range.path, 0, range.records, kBlockRecords,
                  [&](const char* bytes, size_t count) {
                    for (size_t i = 0; i < count; ++i) {
