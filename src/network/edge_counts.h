@@ -60,6 +60,12 @@ class EdgeCounter {
     return true;
   }
 
+  // Brings the slot where (row, col) is sought towards the cache, some
+  // pairs ahead of its Add: the table is far larger than the cache.
+  void Prefetch(uint32_t row, uint32_t col) const {
+    __builtin_prefetch(&slots_[Mix(Key(row, col)) & mask_]);
+  }
+
   const std::vector<EdgeCount>& edges() const { return edges_; }
   const std::vector<uint64_t>& stamps() const { return stamps_; }
   size_t limit() const { return limit_; }

@@ -113,6 +113,9 @@ class EdgeTally {
   void Reserve(size_t more) {
     if (spill_ == nullptr) counter_.Reserve(more);
   }
+  void Prefetch(uint32_t row, uint32_t col) const {
+    if (spill_ == nullptr) counter_.Prefetch(row, col);
+  }
   void Add(uint32_t row, uint32_t col, double weight) {
     const uint64_t stamp = next_stamp_++;
     if (spill_ == nullptr) [[likely]] {
@@ -171,15 +174,23 @@ void CountGroup(const std::vector<uint32_t>& members, const Vocabulary& vocabula
   const size_t d =
       static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
   tally.Reserve(std::min(members.size() * (members.size() - 1) / 2, d * (d + 1) / 2));
-  for (size_t i = 0; i < members.size(); ++i) {
-    const uint32_t a = members[i];
-    for (size_t j = i + 1; j < members.size(); ++j) {
-      const uint32_t b = members[j];
-      if (vocabulary[a].number <= vocabulary[b].number) {
-        tally.Add(a, b, weight);
-      } else {
-        tally.Add(b, a, weight);
+  const size_t n = members.size();
+  std::vector<int64_t> numbers(n);
+  for (size_t i = 0; i < n; ++i) numbers[i] = vocabulary[members[i]].number;
+  // The pair of members i and j as its edge has it: the lower number first.
+  auto pair = [&](size_t i, size_t j) {
+    return numbers[i] <= numbers[j] ? std::pair{members[i], members[j]}
+                                    : std::pair{members[j], members[i]};
+  };
+  constexpr size_t kAhead = 8;  // pairs between a slot's prefetch and its Add
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      if (j + kAhead < n) {
+        const auto [row, col] = pair(i, j + kAhead);
+        tally.Prefetch(row, col);
       }
+      const auto [row, col] = pair(i, j);
+      tally.Add(row, col, weight);
     }
   }
 }
