@@ -5,11 +5,20 @@
 #include "base/value.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+// Sixteen bytes compared at once where the processor has SSE2 (every x86-64).
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define WOSNET_VALUE_SSE2 1
+#else
+#define WOSNET_VALUE_SSE2 0
+#endif
 
 namespace wosnet {
 namespace {
@@ -133,41 +142,119 @@ int PrefixCompare(std::string_view a, std::string_view b) {
 
 namespace {
 
+// Whether the n bytes at a and b are the same (n is small: a needle).
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Where needle first occurs in haystack at or after from, or npos. The
-// needles are short (a comma, a separator, a place name) and their first byte
-// is often common, a space above all: candidates are found by the needle's
-// first byte that is not a space, and checked byte by byte before any call.
+// needles are short (a comma, a separator, a place name) and the texts short
+// too, so a call per candidate costs more than the bytes: a candidate start
+// has the needle's first byte that is not a space and its last byte (or its
+// first, when that is the same byte) in place, sixteen starts tested at once
+// where the processor can, and is then checked byte by byte.
 size_t FindFrom(std::string_view haystack, std::string_view needle, size_t from) {
   const size_t n = needle.size();
   if (n == 0 || n > haystack.size() || from > haystack.size() - n) return std::string_view::npos;
   size_t anchor = 0;
   while (anchor < n && needle[anchor] == ' ') ++anchor;
   if (anchor == n) anchor = 0;  // spaces only
+  const size_t other = anchor == n - 1 ? 0 : n - 1;
   const char key = needle[anchor];
+  const char other_key = needle[other];
   const char* const begin = haystack.data();
   const char* const last = begin + (haystack.size() - n);  // the last possible start
-  for (const char* at = begin + from; at <= last; ++at) {
-    const char* found =
-        static_cast<const char*>(std::memchr(at + anchor, key, static_cast<size_t>(last - at) + 1));
-    if (found == nullptr) break;
-    at = found - anchor;
-    size_t i = 0;
-    while (i < n && at[i] == needle[i]) ++i;
-    if (i == n) return static_cast<size_t>(at - begin);
+  const char* at = begin + from;
+#if WOSNET_VALUE_SSE2
+  // The candidate starts among the sixteen from `block` on, as bits; a block
+  // needs bytes up to block + 15 + n - 1, all in haystack.
+  const __m128i keys = _mm_set1_epi8(key);
+  const __m128i other_keys = _mm_set1_epi8(other_key);
+  auto candidates = [&](const char* block) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + anchor));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + other));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, keys), _mm_cmpeq_epi8(b, other_keys))));
+  };
+  if (last - at >= 15) {
+    for (;;) {
+      const char* block = at;
+      unsigned mask = 0;
+      if (last - at >= 15) {
+        mask = candidates(block);
+        at += 16;
+      } else if (at <= last) {
+        // The last starts: the block that ends with them, without the
+        // starts already tested.
+        block = last - 15;
+        mask = candidates(block) & (~0u << (at - block));
+        at = last + 1;
+      } else {
+        return std::string_view::npos;
+      }
+      for (; mask != 0; mask &= mask - 1) {
+        const char* start = block + std::countr_zero(mask);
+        if (SameBytes(start, needle.data(), n)) return static_cast<size_t>(start - begin);
+      }
+    }
+  }
+#endif
+  for (; at <= last; ++at) {
+    if (at[anchor] == key && at[other] == other_key && SameBytes(at, needle.data(), n)) {
+      return static_cast<size_t>(at - begin);
+    }
   }
   return std::string_view::npos;
 }
 
-// Where needle last occurs in haystack, or npos.
+// Where needle last occurs in haystack, or npos: the same search from the end.
 size_t FindLast(std::string_view haystack, std::string_view needle) {
   const size_t n = needle.size();
   if (n == 0 || n > haystack.size()) return std::string_view::npos;
+  const char* const begin = haystack.data();
   const char first = needle[0];
-  for (size_t at = haystack.size() - n + 1; at-- > 0;) {
-    if (haystack[at] != first) continue;
-    size_t i = 1;
-    while (i < n && haystack[at + i] == needle[i]) ++i;
-    if (i == n) return at;
+  const char final_byte = needle[n - 1];
+  // `end` is one past the last start still to test.
+  const char* end = begin + (haystack.size() - n) + 1;
+#if WOSNET_VALUE_SSE2
+  const __m128i firsts = _mm_set1_epi8(first);
+  const __m128i finals = _mm_set1_epi8(final_byte);
+  auto candidates = [&](const char* block) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + n - 1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, finals))));
+  };
+  if (end - begin >= 16) {
+    for (;;) {
+      const char* block = end - 16;
+      unsigned mask = 0;
+      if (end - begin >= 16) {
+        mask = candidates(block);
+        end = block;
+      } else if (end > begin) {
+        // The first starts, without those already tested.
+        block = begin;
+        mask = candidates(block) & ((1u << (end - begin)) - 1);
+        end = begin;
+      } else {
+        return std::string_view::npos;
+      }
+      for (; mask != 0; mask &= ~(1u << (31 - std::countl_zero(mask)))) {
+        const char* start = block + (31 - std::countl_zero(mask));
+        if (SameBytes(start, needle.data(), n)) return static_cast<size_t>(start - begin);
+      }
+    }
+  }
+#endif
+  while (end > begin) {
+    const char* at = --end;
+    if (at[0] == first && at[n - 1] == final_byte && SameBytes(at, needle.data(), n)) {
+      return static_cast<size_t>(at - begin);
+    }
   }
   return std::string_view::npos;
 }

@@ -132,14 +132,15 @@ class ReferenceWalk {
       line_ = ReplaceAll(line_, kSplitMarker, "");
     }
     std::string_view doi;
-    if (Contains(kDoiSeparator, line_)) {
-      // The identifier may stand on the next line.
-      if (LastPosition(kDoiSeparator, line_) + kDoiSeparator.size() == line_.size() + 1) {
-        JoinNextLine(line_, " ");
-      }
+    // The first separator stays first when the next line is joined on.
+    const size_t separator = FirstPosition(kDoiSeparator, line_);
+    // The identifier may stand on the next line: the line ends with the
+    // separator (its last occurrence ends the line).
+    if (separator > 0 && std::string_view(line_).ends_with(kDoiSeparator)) {
+      JoinNextLine(line_, " ");
     }
     std::string_view text = line_;
-    if (const size_t separator = FirstPosition(kDoiSeparator, text); separator > 0) {
+    if (separator > 0) {
       doi = text.substr(separator + 1);
       text = text.substr(0, separator - 1);
     }

@@ -82,6 +82,42 @@ TEST(ValueTest, PositionsAgreeWithTheStandardSearches) {
   }
 }
 
+// Long texts (the searches test many starts at once) against needles of
+// one to five bytes, found anywhere: near the ends, many times, or not at all.
+TEST(ValueTest, PositionsInLongTextsAgreeWithTheStandardSearches) {
+  const std::string alphabet = "a, b";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(next(80), ' ');
+    for (char& c : text) c = alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+    std::string needle(1 + next(5), ' ');
+    for (char& c : needle) c = alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+    if (text.size() > needle.size() && next(2) == 0) {
+      needle = text.substr(next(static_cast<uint32_t>(text.size() - needle.size())), needle.size());
+    }
+    const size_t first = text.find(needle);
+    const size_t last = text.rfind(needle);
+    ASSERT_EQ(FirstPosition(needle, text), first == std::string::npos ? 0 : first + 1)
+        << '"' << needle << "\" in \"" << text << '"';
+    ASSERT_EQ(LastPosition(needle, text), last == std::string::npos ? 0 : last + 1)
+        << '"' << needle << "\" in \"" << text << '"';
+    std::string replaced;
+    for (size_t at = 0; at <= text.size();) {
+      const size_t found = text.find(needle, at);
+      replaced.append(text, at, found == std::string::npos ? std::string::npos : found - at);
+      if (found == std::string::npos) break;
+      replaced += '#';
+      at = found + needle.size();
+    }
+    ASSERT_EQ(ReplaceAll(text, needle, "#"), replaced)
+        << '"' << needle << "\" in \"" << text << '"';
+  }
+}
+
 TEST(ValueTest, Substring) {
   struct Case {
     std::string s;
