@@ -380,9 +380,20 @@ size_t KeepWholeLength(std::string_view s, size_t end) {
 std::string TrimTrailing(std::string_view s) { return std::string(TrimTrailingView(s)); }
 
 std::string_view TrimTrailingView(std::string_view s) {
-  // Stored columns end in long runs of blanks: eight at a time first.
+  // Stored columns end in long runs of blanks: sixteen or eight at a time first.
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   size_t end = s.size();
+#if WOSNET_VALUE_SSE2
+  const __m128i blanks = _mm_set1_epi8(' ');
+  while (end >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + end - 16));
+    const unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))) & 0xFFFFu;
+    if (other != 0)
+      return s.substr(0, end - 16 + static_cast<size_t>(32 - std::countl_zero(other)));
+    end -= 16;
+  }
+#endif
   while (end >= 8) {
     uint64_t word;
     std::memcpy(&word, s.data() + end - 8, 8);

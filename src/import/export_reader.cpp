@@ -38,6 +38,10 @@ std::string_view TrimmedEnd(std::string_view text) {
 
 bool LineCounter::Line(std::string_view line) {
   line = line.substr(0, kHeadSize);
+  // Most lines are continuation lines or carry a tag no count looks at.
+  if (line.empty()) return false;
+  const char first = line.front();
+  if (first != 'P' && first != 'E' && first != 'U' && first != 'C') return false;
   if (StartsWith(line, "PT ")) {
     if (in_record_) ++counts_.unpaired;  // the record before has no "ER"
     ++counts_.records;

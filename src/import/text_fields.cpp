@@ -63,11 +63,7 @@ constexpr std::array<JoinedTag, 2> kJoinedAfterNames = {{
     {"SE ", "se"},
 }};
 
-void TrimTrailingSpaces(std::string& value) {
-  size_t end = value.size();
-  while (end > 0 && value[end - 1] == ' ') --end;
-  value.resize(end);
-}
+void TrimTrailingSpaces(std::string& value) { value.resize(TrimTrailingView(value).size()); }
 
 }  // namespace
 

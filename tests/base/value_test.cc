@@ -156,6 +156,14 @@ TEST(ValueTest, TextOperations) {
   EXPECT_EQ(TrimTrailing(std::string(16, ' ') + "y" + std::string(3, ' ')),
             std::string(16, ' ') + "y");
   EXPECT_EQ(TrimTrailing(std::string(24, ' ')), "");
+  // One non-blank byte at every place of texts up to 40 bytes long.
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string text(length, ' ');
+      text[at] = '\xA0';
+      ASSERT_EQ(TrimTrailing(text), text.substr(0, at + 1)) << length << ' ' << at;
+    }
+  }
   EXPECT_EQ(TrimLeading("\t\r\n x "), "x ");
   EXPECT_EQ(TrimLeading("\vx"), "\vx");  // vertical tab is not blank
   EXPECT_EQ(Upper("a\xE9z{"), "A\xE9Z{");
