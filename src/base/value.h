@@ -42,9 +42,14 @@ int PrefixCompare(std::string_view a, std::string_view b);
 // equal numbers, and every longer text the same number no such text gives.
 constexpr uint32_t TagCode(std::string_view text) {
   if (text.size() > 3) return 0xFFFFFFFFu;
+  auto byte = [text](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(text[i]));
+  };
+  // A stored tag column is three bytes wide: no loop for it.
+  if (text.size() == 3) return 3u << 24 | byte(0) | byte(1) << 8 | byte(2) << 16;
   uint32_t code = static_cast<uint32_t>(text.size()) << 24;
   for (size_t i = 0; i < text.size(); ++i) {
-    code |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    code |= byte(i) << (8 * i);
   }
   return code;
 }

@@ -118,6 +118,20 @@ TEST(ValueTest, PositionsInLongTextsAgreeWithTheStandardSearches) {
   }
 }
 
+// Tags of every length up to three, read at run time, have the codes of the
+// same texts known when compiling; a longer text has none of them.
+TEST(ValueTest, TagCodes) {
+  static constexpr uint32_t kCodes[] = {TagCode(""),    TagCode("P"),   TagCode("PT"),
+                                        TagCode("PT "), TagCode("   "), TagCode("\xFFT\x01")};
+  const std::vector<std::string> texts = {"", "P", "PT", "PT ", "   ", "\xFFT\x01"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(TagCode(texts[i]), kCodes[i]) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(kCodes[i], kCodes[j]) << i << ' ' << j;
+  }
+  EXPECT_EQ(TagCode(std::string("PT  ")), TagCode("PT X"));
+  EXPECT_NE(TagCode(std::string("PT  ")), TagCode("PT "));
+}
+
 TEST(ValueTest, Substring) {
   struct Case {
     std::string s;
