@@ -304,6 +304,7 @@ void Table::Pack() {
     }
   }
   FlushRecords();
+  ForgetHotPage();
   for (Page& page : pages_) page.number = -1;
   record_count_ = kept;
   file_records_ = kept;

@@ -136,11 +136,20 @@ class Table {
     if (record > file_records_) {
       return tail_.data() + static_cast<size_t>(record - file_records_ - 1) * record_length_;
     }
-    const int64_t n = record - 1;
-    const int64_t number = n / records_per_page_;
-    Page& slot = SlotOf(number);
-    const Page& page = slot.number == number ? slot : LoadPage(number);
-    return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
+    // A walk reads many records of one page in a row: those need no division.
+    const uint64_t on_hot_page = static_cast<uint64_t>(record - hot_first_);
+    if (on_hot_page < static_cast<uint64_t>(records_per_page_)) {
+      return hot_bytes_ + static_cast<size_t>(on_hot_page) * record_length_;
+    }
+    return RecordOnPage(record);
+  }
+  // RecordAt for a record of the file that is not on the hot page; its page
+  // becomes the hot page.
+  const char* RecordOnPage(int64_t record) const;
+  // To be called before a page's slot is given other bytes or another page.
+  void ForgetHotPage() const {
+    hot_first_ = kNoHotPage;
+    hot_bytes_ = nullptr;
   }
   char* MutableRecordAt(int64_t record);
   Page& SlotOf(int64_t page) const { return pages_[static_cast<size_t>(page) & (kPageSlots - 1)]; }
@@ -173,7 +182,11 @@ class Table {
   mutable int write_error_ = 0;
 
   int64_t records_per_page_ = 1;
-  mutable std::vector<Page> pages_;        // direct-mapped by page number
+  mutable std::vector<Page> pages_;  // direct-mapped by page number
+  // The page RecordAt found last: its first record and its bytes in its slot.
+  static constexpr int64_t kNoHotPage = -(int64_t{1} << 62);
+  mutable int64_t hot_first_ = kNoHotPage;
+  mutable const char* hot_bytes_ = nullptr;
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
   mutable std::string write_buffer_;       // page write-backs; handed to the queue
   std::string tail_;                       // records file_records_ + 1 ... record_count_

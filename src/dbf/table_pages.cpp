@@ -13,9 +13,20 @@ constexpr int64_t kReadAheadPages = 64;  // pages one read brings in on a walk i
 
 }  // namespace
 
+const char* Table::RecordOnPage(int64_t record) const {
+  const int64_t n = record - 1;
+  const int64_t number = n / records_per_page_;
+  Page& slot = SlotOf(number);
+  const Page& page = slot.number == number ? slot : LoadPage(number);
+  hot_first_ = number * records_per_page_ + 1;
+  hot_bytes_ = page.bytes.data();
+  return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
+}
+
 Table::Page& Table::LoadPage(int64_t page) const {
   Page& slot = SlotOf(page);
   if (slot.number == page) return slot;
+  ForgetHotPage();  // its slot may be among those refilled
   // A walk in record order reads the pages after this one with the same call,
   // up to the first one already cached (it may hold newer bytes).
   int64_t run = 1;
@@ -146,6 +157,7 @@ void Table::FlushTail() {
         WritePage(slot);
         file_records_ = saved;
       }
+      ForgetHotPage();
       slot.number = -1;
     }
   }
