@@ -3,6 +3,7 @@
 // data2.txt through a large buffer.
 #include "import/normalise.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "base/platform.h"
 #include "import/export_reader.h"
 #include "store/store.h"
+
+// Sixteen bytes compared at once where the processor has SSE2 (every x86-64).
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define WOSNET_NORMALISE_SSE2 1
+#else
+#define WOSNET_NORMALISE_SSE2 0
+#endif
 
 namespace wosnet {
 namespace {
@@ -47,14 +56,55 @@ bool HasFillerByte(const char* p, size_t n) {
   return false;
 }
 
-// The first position at or after i of a CR or LF among the first n bytes, or n.
-size_t NextLineEndByte(const char* p, size_t i, size_t n) {
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t word = WordAt(p + i);
-    if ((BytesEqual(word, kCr) | BytesEqual(word, kLf)) != 0) break;
+// The places of the CR and LF bytes among the kChunkSize bytes at p, as bits:
+// bit i of the pair (bit i - 64 of high) for byte i.
+struct LineEnds {
+  uint64_t low = 0;
+  uint64_t high = 0;
+};
+
+#if WOSNET_NORMALISE_SSE2
+// Bit i set where byte i of the sixteen at p is a CR or an LF.
+inline uint64_t LineEndBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr)),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kLf)));
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends)));
+}
+#endif
+
+LineEnds FindLineEnds(const char* p) {
+  static_assert(kChunkSize == 100, "the blocks below cover 100 bytes");
+  LineEnds ends;
+#if WOSNET_NORMALISE_SSE2
+  ends.low = LineEndBits(p) | LineEndBits(p + 16) << 16 | LineEndBits(p + 32) << 32 |
+             LineEndBits(p + 48) << 48;
+  // Bytes 64-95, and 96-99 from the block that ends with them.
+  ends.high = LineEndBits(p + 64) | LineEndBits(p + 80) << 16 | (LineEndBits(p + 84) >> 12) << 32;
+#else
+  for (size_t i = 0; i < kChunkSize; ++i) {
+    if (p[i] == kCr || p[i] == kLf) {
+      if (i < 64) {
+        ends.low |= uint64_t{1} << i;
+      } else {
+        ends.high |= uint64_t{1} << (i - 64);
+      }
+    }
   }
-  while (i < n && p[i] != kCr && p[i] != kLf) ++i;
-  return i;
+#endif
+  return ends;
+}
+
+// Takes the first place in `ends` (which has one) out of it.
+inline size_t TakeFirst(LineEnds& ends) {
+  if (ends.low != 0) {
+    const size_t at = static_cast<size_t>(std::countr_zero(ends.low));
+    ends.low &= ends.low - 1;
+    return at;
+  }
+  const size_t at = 64 + static_cast<size_t>(std::countr_zero(ends.high));
+  ends.high &= ends.high - 1;
+  return at;
 }
 
 // Size of one read from data.txt and of the output buffer before it is written.
@@ -88,25 +138,25 @@ void Normaliser::Finish() {
 }
 
 void Normaliser::Chunk(const char* bytes, size_t n) {
-  // The buffer: 100 spaces with the bytes read over its start, less every
-  // byte 0xFF and 0xFE.
+  // The chunk: 100 spaces with the bytes read over their start, less every
+  // byte 0xFF and 0xFE. A whole chunk without such bytes is read in place.
   char buffer[kChunkSize];
-  size_t size = 0;
-  if (HasFillerByte(bytes, n)) {
+  const char* text = bytes;
+  size_t size = n;
+  if (n < kChunkSize || HasFillerByte(bytes, n)) {
+    size = 0;
     for (size_t i = 0; i < n; ++i) {
       char c = bytes[i];
       buffer[size] = c;
       size += (c != '\xFF' && c != '\xFE');
     }
-  } else {
-    std::memcpy(buffer, bytes, n);
-    size = n;
+    std::memset(buffer + size, ' ', kChunkSize - size);
+    size += kChunkSize - n;
+    text = buffer;
   }
-  std::memset(buffer + size, ' ', kChunkSize - n);
-  size += kChunkSize - n;
 
   // A CR that is the 100th byte belongs to a CR LF straddling two chunks.
-  if (size == kChunkSize && buffer[kChunkSize - 1] == kCr) size = kChunkSize - 1;
+  if (size == kChunkSize && text[kChunkSize - 1] == kCr) size = kChunkSize - 1;
 
   // Every LF becomes CR LF; then CR CR becomes CR, scanning from the left
   // over that result, pairs not overlapping. Both in one pass: a CR written
@@ -115,17 +165,20 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
   char* out = edited;
   bool open_cr = false;
   bool has_lf = false;
-  for (size_t i = 0; i < size; ++i) {
+  LineEnds ends = FindLineEnds(text);
+  size_t i = 0;
+  for (;;) {
     // The bytes up to the next CR or LF go over as they are.
-    const size_t end = NextLineEndByte(buffer, i, size);
+    size_t end = (ends.low | ends.high) != 0 ? TakeFirst(ends) : size;
+    if (end > size) end = size;  // a dropped CR or a padding byte
     if (end > i) {
-      std::memcpy(out, buffer + i, end - i);
+      std::memcpy(out, text + i, end - i);
       out += end - i;
       open_cr = false;
-      i = end;
-      if (i == size) break;
     }
-    char c = buffer[i];
+    if (end == size) break;
+    const char c = text[end];
+    i = end + 1;
     if (c == kLf) {
       has_lf = true;
       if (!open_cr) *out++ = kCr;
