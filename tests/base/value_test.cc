@@ -287,6 +287,33 @@ TEST(ValueTest, IntegersShowExactly) {
   EXPECT_FALSE(fits);
 }
 
+// Every integer display against the same layout made from the decimal text.
+TEST(ValueTest, IntegerDisplaysAgreeWithTheirDecimalText) {
+  std::vector<int64_t> values;
+  for (int64_t x = -1100; x <= 1100; ++x) values.push_back(x);
+  for (int64_t x : {INT64_MIN, INT64_MAX, int64_t{-999999999}, int64_t{1000000000}}) {
+    values.push_back(x);
+  }
+  for (int64_t x : values) {
+    for (int w = -1; w <= 22; ++w) {
+      for (int d = -1; d <= 4; ++d) {
+        const std::string digits = std::to_string(x);
+        const int int_width = d > 0 ? w - d - 1 : w;
+        std::string expected;
+        if (static_cast<int>(digits.size()) > int_width) {
+          expected.assign(w > 0 ? static_cast<size_t>(w) : 0, '*');
+        } else {
+          expected = std::string(static_cast<size_t>(int_width) - digits.size(), ' ') + digits;
+          if (d > 0) expected += "." + std::string(static_cast<size_t>(d), '0');
+        }
+        bool fits = false;
+        ASSERT_EQ(NumberDisplay(x, w, d, &fits), expected) << x << ' ' << w << ' ' << d;
+        ASSERT_EQ(fits, static_cast<int>(digits.size()) <= int_width) << x << ' ' << w << ' ' << d;
+      }
+    }
+  }
+}
+
 TEST(ValueTest, DefaultFormFollowsTheOrigin) {
   struct Case {
     Number n;
