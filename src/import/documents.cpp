@@ -3,6 +3,7 @@
 // its single-line tags are captured and written as one core.dbf record.
 #include "import/documents.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ constexpr std::array<uint32_t, kCapturedCount> kCapturedCodes = [] {
 
 constexpr size_t kRpIndex = 15;
 constexpr std::string_view kDocumentTag = "PT ";
+constexpr std::string_view kContinuationTag = "   ";
+static_assert(std::find(kCapturedCodes.begin(), kCapturedCodes.end(), TagCode(kContinuationTag)) ==
+              kCapturedCodes.end());
 constexpr size_t kNrWidth = 8;
 
 }  // namespace
@@ -88,6 +92,7 @@ void DocumentPass(Store& store) {
       progress.Update(store.RecNo());
       const uint32_t tag = TagCode(store.ReadRaw(fieldn));
       if (tag == TagCode(kDocumentTag)) break;
+      if (tag == TagCode(kContinuationTag)) continue;  // most lines; none is captured
       for (size_t i = 0; i < kCapturedCount; ++i) {
         if (tag != kCapturedCodes[i]) continue;
         values[i].assign(store.ReadRaw(data));
