@@ -75,7 +75,7 @@ void ReferencesAhead::Run() {
     } catch (...) {
     }
   }
-  timer.Lap("REFERENCES-AHEAD");
+  timer.Lap("REFERENCES.AHEAD");
 }
 
 void ReferencesAhead::PutBack() {
