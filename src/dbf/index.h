@@ -3,8 +3,9 @@
 // with the prefix rule. Entries live in sorted blocks, so that keeping the
 // index current as records are appended or rewritten costs O(log n) each.
 // An index built over many records is sorted in runs and merged straight into
-// its file, and is then read from there: memory keeps one key in
-// kSampleStride and a few blocks of entries, not every key. The first
+// its file, and is then read from there: memory keeps one key in 32 (in
+// more for very large indexes) and a few blocks of entries, not every key,
+// and the sort and the merge take memory of a bounded size. The first
 // append or rewrite brings such an index back into memory.
 #pragma once
 
@@ -70,6 +71,19 @@ class Index {
   // The record of the first entry whose first n key bytes equal the key cut
   // to the key width (n its length); 0 when no entry begins with it.
   int64_t Seek(std::string_view key) const;
+
+  // How a build kept in its file sorts and samples: the records sorted at
+  // once into one run, and the most sample keys kept in memory (the stride
+  // between them grows beyond). Tests make both small, to reach many runs and
+  // a wide stride with a few records.
+  struct FileBuildLimits {
+    int64_t run_records = 1 << 20;
+    size_t most_samples = 1 << 20;
+  };
+  static FileBuildLimits& file_build_limits() {
+    static FileBuildLimits limits;
+    return limits;
+  }
 
   // Writes the index file (replacing it). False with *os_error when it fails.
   [[nodiscard]] bool Write(int* os_error);

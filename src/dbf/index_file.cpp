@@ -51,7 +51,7 @@ void IndexFileEntries::ReadBlocks(size_t block) const {
   Slot& slot = slots[block % slots.size()];
   // A walk in index order reads the blocks after this one with the same
   // call, up to the first one already cached.
-  const size_t blocks = (count + kSampleStride - 1) / kSampleStride;
+  const size_t blocks = (count + stride - 1) / stride;
   size_t run = 1;
   if (static_cast<int64_t>(block) == last_block_read + 1) {
     while (run < kReadAheadBlocks && block + run < blocks &&
@@ -59,15 +59,15 @@ void IndexFileEntries::ReadBlocks(size_t block) const {
       ++run;
     }
   }
-  const size_t first = block * kSampleStride;
-  const size_t n = (std::min(first + run * kSampleStride, count) - first) * entry_bytes;
+  const size_t first = block * stride;
+  const size_t n = (std::min(first + run * stride, count) - first) * entry_bytes;
   read_buffer.resize(n);
   if (platform::ReadAt(file.get(), read_buffer.data(), n, first_offset + first * entry_bytes) !=
       static_cast<int64_t>(n)) {
     slot.block = -1;
     throw std::runtime_error("index file " + path + " cannot be read");
   }
-  const size_t block_bytes = kSampleStride * entry_bytes;
+  const size_t block_bytes = stride * entry_bytes;
   for (size_t b = 0; b < run; ++b) {
     Slot& target = slots[(block + b) % slots.size()];
     target.bytes.assign(read_buffer, b * block_bytes, std::min(block_bytes, n - b * block_bytes));

@@ -1,5 +1,5 @@
 // The index file: its layout, and the entries of an index read from it in
-// place of memory (one key in kSampleStride kept, a block cache for the rest).
+// place of memory (one key in `stride` kept, a block cache for the rest).
 //
 // Layout (little-endian), written in one pass:
 //   0   8  creator tag "Tabstor" and 0x00
@@ -48,10 +48,10 @@ struct IndexFileHeader {
 };
 
 // The entries of an index kept in its file: one key and record number in
-// kSampleStride in memory, and a direct-mapped cache of blocks of
-// kSampleStride entries read from the file. The file closes with it.
+// `stride` in memory, and a direct-mapped cache of blocks of `stride`
+// entries read from the file. The file closes with it.
 struct IndexFileEntries {
-  static constexpr size_t kSampleStride = 32;  // entries per block
+  static constexpr size_t kSampleStride = 32;  // entries per block, at least
   static constexpr size_t kCachedBlocks = 1024;
   static constexpr size_t kReadAheadBlocks = 64;  // blocks one read brings in on a walk in order
 
@@ -63,7 +63,8 @@ struct IndexFileEntries {
   size_t entry_bytes = 0;
   int64_t record_count = 0;  // of the table when the index was built
   std::function<const char*(int64_t)> record_at;
-  std::string sample_keys;  // the key of entry i * kSampleStride, i = 0, 1, ...
+  size_t stride = kSampleStride;  // entries per block
+  std::string sample_keys;        // the key of entry i * stride, i = 0, 1, ...
   std::vector<uint32_t> sample_records;
   struct Slot {
     int64_t block = -1;
@@ -81,10 +82,10 @@ struct IndexFileEntries {
   // Entry i: its key bytes, then its record number (4 bytes). The pointer
   // holds until the next call.
   const char* Entry(size_t i) const {
-    const size_t block = i / kSampleStride;
+    const size_t block = i / stride;
     const Slot& slot = slots[block % slots.size()];
     if (slot.block != static_cast<int64_t>(block)) ReadBlocks(block);
-    return slot.bytes.data() + (i % kSampleStride) * entry_bytes;
+    return slot.bytes.data() + (i % stride) * entry_bytes;
   }
   uint32_t RecordOf(size_t i) const { return GetU32(Entry(i) + width); }
 
@@ -104,8 +105,8 @@ struct IndexFileEntries {
     }
     if (lo == 0) return 0;
     // Between the last sample for which `less` holds and the next one.
-    size_t begin = (lo - 1) * kSampleStride + 1;
-    size_t end = std::min(lo * kSampleStride, count);
+    size_t begin = (lo - 1) * stride + 1;
+    size_t end = std::min(lo * stride, count);
     while (begin < end) {
       const size_t mid = begin + (end - begin) / 2;
       const char* entry = Entry(mid);

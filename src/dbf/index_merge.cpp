@@ -3,6 +3,7 @@
 // file, which then serves the entries; and brought back into memory when an
 // entry has to change.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/write_behind.h"
@@ -14,7 +15,8 @@ namespace wosnet {
 
 namespace {
 
-constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge
+constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge, at most
+constexpr size_t kMergeBytes = 64 << 20;   // read ahead of all runs together, at most
 
 }  // namespace
 
@@ -28,14 +30,15 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   QueuedWrites run_writes;
   QueuedWrites index_writes;
 
-  // 1. Runs of kInMemoryRecords records, each sorted and written out in order.
+  const FileBuildLimits limits = file_build_limits();
+  // 1. Runs of limits.run_records records, each sorted and written out in order.
   std::vector<uint64_t> run_begin;
   {
     std::string keys;
     std::string out;
     uint64_t offset = 0;
-    for (int64_t first = 1; first <= count && ok; first += kInMemoryRecords) {
-      const int64_t n = std::min<int64_t>(kInMemoryRecords, count - first + 1);
+    for (int64_t first = 1; first <= count && ok; first += limits.run_records) {
+      const int64_t n = std::min<int64_t>(limits.run_records, count - first + 1);
       keys.resize(static_cast<size_t>(n) * width);
       for (int64_t i = 0; i < n; ++i) {
         KeyInto(record_at(first + i), &keys[static_cast<size_t>(i) * width]);
@@ -68,8 +71,12 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       size_t at = 0;  // in the buffer
       const char* Entry() const { return buffer.data() + at; }
     };
-    const size_t run_read = std::max<size_t>(1, kRunReadBytes / entry_bytes) * entry_bytes;
     std::vector<Run> merging(run_begin.size() - 1);
+    // Many runs share the read-ahead budget, so that the merge's memory stays
+    // bounded however many records there are.
+    const size_t run_bytes =
+        std::min(kRunReadBytes, kMergeBytes / std::max<size_t>(1, merging.size()));
+    const size_t run_read = std::max<size_t>(1, run_bytes / entry_bytes) * entry_bytes;
     auto fill = [&](Run& run) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(run_read, run.end - run.next));
       run.buffer.resize(n);
@@ -95,6 +102,12 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
     }
     std::make_heap(heap.begin(), heap.end(), later);
 
+    // One sample key in `stride` entries: 32, or more where that would keep
+    // over limits.most_samples of them.
+    const size_t stride =
+        std::max(IndexFileEntries::kSampleStride,
+                 std::bit_ceil(static_cast<size_t>(count) / limits.most_samples + 1));
+    file_entries->stride = stride;
     std::string out = HeaderOf(key_spec_, unique_, 0);
     file_entries->first_offset = out.size();
     uint64_t offset = 0;
@@ -106,7 +119,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
       const char* entry = run.Entry();
       if (!unique_ || written == 0 || std::memcmp(last_key.data(), entry, width) != 0) {
         if (unique_) last_key.assign(entry, width);
-        if (written % IndexFileEntries::kSampleStride == 0) {
+        if (written % stride == 0) {
           file_entries->sample_keys.append(entry, width);
           file_entries->sample_records.push_back(GetU32(entry + width));
         }

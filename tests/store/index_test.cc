@@ -1,6 +1,8 @@
 // Tests of ordered lookup: key order and ties, the unique switch, seeks with
 // the prefix rule, numeric keys, keeping an index current while records are
 // appended and rewritten, and reading an index file back.
+#include "dbf/index.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -240,9 +242,12 @@ TEST_F(IndexTest, AppendsAndKeyWritesKeepTheIndexCurrent) {
 // An index over this many records is sorted in runs, merged into its file
 // and read from there; its file, walks and seeks must be those of an index
 // kept in memory, and it must come back into memory on the first key write.
-TEST_F(IndexTest, LargeIndexKeptInItsFile) {
+// An index of 300,000 records, built in sorted runs merged into its file and
+// read from there: its order, its file's entries, seeks, walks both ways, the
+// unique switch, and a key write that brings it back into memory.
+void CheckLargeIndexKeptInItsFile(Store& store, const TempDir& dir) {
   constexpr int64_t kRecords = 300000;
-  store_.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 24, 0}});
+  store.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 24, 0}});
   std::mt19937 random(5);
   std::vector<std::string> keys;  // by record, from 1
   keys.emplace_back();
@@ -251,16 +256,16 @@ TEST_F(IndexTest, LargeIndexKeptInItsFile) {
     std::string key = "Country of the world " + std::to_string(random() % 3000);
     key.resize(24, ' ');
     keys.push_back(key);
-    store_.AppendBlank();
-    store_.Write("country", key);
+    store.AppendBlank();
+    store.Write("country", key);
   }
   std::vector<std::pair<std::string, int64_t>> expected;
   for (int64_t r = 1; r <= kRecords; ++r) expected.emplace_back(keys[r], r);
   std::sort(expected.begin(), expected.end());
   auto walk = [&] {
     std::vector<std::pair<std::string, int64_t>> walked;
-    for (store_.GoTop(); !store_.Eof(); store_.Skip(1)) {
-      walked.emplace_back(store_.Read("country"), store_.RecNo());
+    for (store.GoTop(); !store.Eof(); store.Skip(1)) {
+      walked.emplace_back(store.Read("country"), store.RecNo());
     }
     return walked;
   };
@@ -274,59 +279,71 @@ TEST_F(IndexTest, LargeIndexKeptInItsFile) {
     return bytes;
   };
 
-  store_.BuildIndex("country", "country");
+  store.BuildIndex("country", "country");
   EXPECT_EQ(walk(), expected);
-  std::string file = testing::ReadFile(dir_.path() / "country.ntx");
+  std::string file = testing::ReadFile(dir.path() / "country.ntx");
   ASSERT_GE(file.size(), 22u);
   EXPECT_EQ(file.substr(file.size() - expected.size() * 28), entries_of(expected));
   EXPECT_EQ(file.substr(0, 22).substr(16, 4), std::string("\xE0\x93\x04\x00", 4));
-  EXPECT_FALSE(store_.FileExists("country.ntx.runs"));
+  EXPECT_FALSE(store.FileExists("country.ntx.runs"));
 
   // Seeks: the first entry of a key or prefix; backwards from the end.
   for (const std::string& wanted :
        {keys[77], keys[kRecords], std::string("Country of the world 12")}) {
     auto first =
         std::lower_bound(expected.begin(), expected.end(), std::make_pair(wanted, int64_t{0}));
-    ASSERT_TRUE(store_.Seek(wanted)) << wanted;
-    EXPECT_EQ(store_.RecNo(), first->second);
+    ASSERT_TRUE(store.Seek(wanted)) << wanted;
+    EXPECT_EQ(store.RecNo(), first->second);
   }
-  EXPECT_FALSE(store_.Seek("Country of the worlds"));
-  EXPECT_FALSE(store_.Seek("Z"));
+  EXPECT_FALSE(store.Seek("Country of the worlds"));
+  EXPECT_FALSE(store.Seek("Z"));
   walk();  // to the end
-  store_.Skip(-1);
-  EXPECT_EQ(store_.RecNo(), expected.back().second);
-  store_.Skip(-1);
-  EXPECT_EQ(store_.RecNo(), expected[expected.size() - 2].second);
+  store.Skip(-1);
+  EXPECT_EQ(store.RecNo(), expected.back().second);
+  store.Skip(-1);
+  EXPECT_EQ(store.RecNo(), expected[expected.size() - 2].second);
 
   // Unique: the first record of each key.
-  store_.SetUniqueIndexing(true);
-  store_.BuildIndex("ucountry", "country");
-  store_.SetUniqueIndexing(false);
+  store.SetUniqueIndexing(true);
+  store.BuildIndex("ucountry", "country");
+  store.SetUniqueIndexing(false);
   std::vector<std::pair<std::string, int64_t>> distinct;
   for (const auto& entry : expected) {
     if (distinct.empty() || distinct.back().first != entry.first) distinct.push_back(entry);
   }
   EXPECT_EQ(walk(), distinct);
-  file = testing::ReadFile(dir_.path() / "ucountry.ntx");
+  file = testing::ReadFile(dir.path() / "ucountry.ntx");
   EXPECT_EQ(file.substr(file.size() - distinct.size() * 28), entries_of(distinct));
 
   // A key write and an append bring the index into memory and keep it current.
-  store_.BuildIndex("country", "country");
-  store_.Goto(10);
+  store.BuildIndex("country", "country");
+  store.Goto(10);
   std::string rewritten = "Aaa";
   rewritten.resize(24, ' ');
-  store_.Write("country", rewritten);
-  store_.AppendBlank();
-  store_.Write("country", keys[10]);
+  store.Write("country", rewritten);
+  store.AppendBlank();
+  store.Write("country", keys[10]);
   expected.erase(
       std::find(expected.begin(), expected.end(), std::make_pair(keys[10], int64_t{10})));
   expected.emplace_back(rewritten, 10);
   expected.emplace_back(keys[10], kRecords + 1);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(walk(), expected);
-  store_.CloseAll();
-  file = testing::ReadFile(dir_.path() / "country.ntx");
+  store.CloseAll();
+  file = testing::ReadFile(dir.path() / "country.ntx");
   EXPECT_EQ(file.substr(file.size() - expected.size() * 28), entries_of(expected));
+}
+
+TEST_F(IndexTest, LargeIndexKeptInItsFile) { CheckLargeIndexKeptInItsFile(store_, dir_); }
+
+// The same with many small runs (and a merge whose read-ahead is shared out
+// among them) and one sample key in 512 entries.
+TEST_F(IndexTest, LargeIndexFromManyRunsWithWideSampleStride) {
+  Index::FileBuildLimits& limits = Index::file_build_limits();
+  const Index::FileBuildLimits saved = limits;
+  limits = {.run_records = 4099, .most_samples = 1000};
+  CheckLargeIndexKeptInItsFile(store_, dir_);
+  limits = saved;
 }
 
 TEST_F(IndexTest, OpenIndexReadsTheFileBack) {
