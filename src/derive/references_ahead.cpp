@@ -1,7 +1,7 @@
 // The reference pass ahead of its place in the run, on a thread of its own
 // with a store and a screen of its own; cr.dbf's bytes from before it are
 // kept, so that a pass that does not finish can leave the table as it was.
-#include <exception>
+#include <system_error>
 
 #include "base/platform.h"
 #include "base/step_timer.h"
@@ -43,7 +43,11 @@ bool ReadSmallFile(const std::string& path, int64_t most, std::string* bytes) {
 
 ReferencesAhead::ReferencesAhead(std::filesystem::path dir) : dir_(std::move(dir)) {
   if (!ReadSmallFile((dir_ / "cr.dbf").string(), kMostBytesKept, &before_)) return;
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the step runs the pass in place.
+  }
 }
 
 ReferencesAhead::~ReferencesAhead() {
@@ -63,17 +67,17 @@ bool ReferencesAhead::Finish() {
 void ReferencesAhead::Run() {
   StepTimer timer;
   NoScreen screen;
-  Store store(screen, dir_);
+  // A Quit at the alert, or anything else: the pass at its place in the run
+  // meets the same and shows it.
   try {
-    FillReferencesShared(store, stop_);
-    filled_ = !stop_.load(std::memory_order_relaxed);
-  } catch (...) {
-    // A Quit at the alert, or anything else: the pass at its place in the
-    // run meets the same and shows it.
+    Store store(screen, dir_);
     try {
-      store.CloseAfterQuit();
+      FillReferencesShared(store, stop_);
+      filled_ = !stop_.load(std::memory_order_relaxed);
     } catch (...) {
+      store.CloseAfterQuit();
     }
+  } catch (...) {
   }
   timer.Lap("REFERENCES.AHEAD");
 }
@@ -85,9 +89,7 @@ void ReferencesAhead::PutBack() {
   // Rewritten in place, so that the file keeps its permissions. Where even
   // this fails the pass at its place in the run meets the same trouble.
   platform::File file(platform::Create(path));
-  if (!file.is_open()) return;
-  if (platform::WriteAt(file.get(), before_.data(), before_.size(), 0) < 0) return;
-  (void)file.Close();
+  if (file.is_open()) (void)platform::WriteAt(file.get(), before_.data(), before_.size(), 0);
 }
 
 }  // namespace wosnet
