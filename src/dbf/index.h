@@ -77,7 +77,7 @@ class Index {
   // between them grows beyond). Tests make both small, to reach many runs and
   // a wide stride with a few records.
   struct FileBuildLimits {
-    int64_t run_records = 1 << 20;
+    int64_t run_records = kInMemoryRecords;
     size_t most_samples = 1 << 20;
   };
   static FileBuildLimits& file_build_limits() {
