@@ -7,8 +7,9 @@
 
 namespace wosnet {
 
-std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, int* os_error) {
-  platform::Handle file = platform::OpenReadWrite(path);
+std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, int* os_error, FileUse use) {
+  platform::Handle file =
+      use == FileUse::kExclusive ? platform::OpenReadWrite(path) : platform::OpenRead(path);
   if (file == platform::kNoHandle) {
     *os_error = platform::LastError();
     return nullptr;

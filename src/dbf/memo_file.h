@@ -14,11 +14,18 @@
 
 namespace wosnet {
 
+// How a table's files are opened: for reading and writing by this open alone
+// (a second open of them fails, in this process too), or for reading only,
+// taking nothing from other opens (a step reading tables another step has
+// finished while the run goes on).
+enum class FileUse { kExclusive, kSharedReading };
+
 class MemoFile {
  public:
-  // Opens the memo file for exclusive use; nullptr with *os_error set when
-  // it cannot be opened.
-  [[nodiscard]] static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error);
+  // Opens the memo file for exclusive use (or, shared, for reading only);
+  // nullptr with *os_error set when it cannot be opened.
+  [[nodiscard]] static std::unique_ptr<MemoFile> Open(const std::string& path, int* os_error,
+                                                      FileUse use = FileUse::kExclusive);
   ~MemoFile() { Close(); }
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;

@@ -20,11 +20,12 @@ constexpr int64_t kPageBytes = 8 * 1024;  // records per page: this over the rec
 }  // namespace
 
 std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error, std::string* failed_path,
-                                   std::string* damage) {
+                                   std::string* damage, FileUse use) {
   *os_error = 0;
   *failed_path = path;
   if (damage != nullptr) damage->clear();
-  platform::Handle file = platform::OpenReadWrite(path);
+  platform::Handle file =
+      use == FileUse::kExclusive ? platform::OpenReadWrite(path) : platform::OpenRead(path);
   if (file == platform::kNoHandle) {
     *os_error = platform::LastError();
     return nullptr;
@@ -84,7 +85,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error, std::
   table->key_column_.assign(table->columns_.size(), false);
   if (memo) {
     std::string memo_path = WithExtension(path, ".dbt");
-    table->memo_ = MemoFile::Open(memo_path, os_error);
+    table->memo_ = MemoFile::Open(memo_path, os_error, use);
     if (table->memo_ == nullptr) {
       *failed_path = memo_path;
       return nullptr;

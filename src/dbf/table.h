@@ -28,10 +28,13 @@ class Table {
   // Opens the table file `path` (and its memo file when it has a memo
   // column) for exclusive use, at the first record. Returns nullptr with
   // *os_error and *failed_path set when a file cannot be opened, and with
-  // *damage saying what is wrong when the table file is damaged.
+  // *damage saying what is wrong when the table file is damaged. Shared, the
+  // files are opened for reading only and other opens of them still succeed:
+  // nothing may then be written to the table.
   [[nodiscard]] static std::unique_ptr<Table> Open(const std::string& path, int* os_error,
                                                    std::string* failed_path,
-                                                   std::string* damage = nullptr);
+                                                   std::string* damage = nullptr,
+                                                   FileUse use = FileUse::kExclusive);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;

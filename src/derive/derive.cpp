@@ -11,11 +11,11 @@
 
 namespace wosnet {
 
-void DeriveTables(Store& store) {
+void DeriveTables(Store& store, ReferencesAhead* references) {
   StepTimer timer;
   AddressPass(store);
   timer.Lap("ADDRESSES");
-  ReferencePass(store);
+  ReferencePass(store, references);
   timer.Lap("REFERENCES");
   KeywordLists(store);
   timer.Lap("KEYWORDLISTS");

@@ -7,6 +7,10 @@
 
 namespace wosnet {
 
-void DeriveTables(Store& store);
+class ReferencesAhead;
+
+// With `references` the reference pass has run ahead and is waited for at
+// its place.
+void DeriveTables(Store& store, ReferencesAhead* references = nullptr);
 
 }  // namespace wosnet

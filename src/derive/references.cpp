@@ -60,7 +60,8 @@ std::string_view JournalPart(std::string_view text) {
 // The walk over the tag lines with the current document number.
 class ReferenceWalk {
  public:
-  explicit ReferenceWalk(Store& store) : store_(store), walk_(store) {
+  ReferenceWalk(Store& store, const std::atomic<bool>* stop) : store_(store), walk_(store) {
+    stop_ = stop;
     store_.Select(kReferenceArea);
     nr_column_ = store_.FieldIndex("nr");
     text_column_ = store_.FieldIndex("cr");
@@ -90,6 +91,7 @@ class ReferenceWalk {
     while (!walk_.AtEnd()) {
       const uint32_t tag = TagCode(walk_.Tag());
       if (tag == TagCode("PT ")) {
+        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) return;
         walk_.NextDocument();
       } else if (tag == TagCode("CR ")) {
         ReferenceBlock();
@@ -192,6 +194,7 @@ class ReferenceWalk {
 
   Store& store_;
   TagLineWalk walk_;
+  const std::atomic<bool>* stop_ = nullptr;  // ends the walk at a document once set
   int nr_column_ = 0;
   int text_column_ = 0;
   int journal_column_ = 0;
@@ -209,10 +212,11 @@ class ReferenceWalk {
 
 }  // namespace
 
-void ReferencePass(Store& store) {
+void ReferencePass(Store& store, ReferencesAhead* ahead) {
   OperationScope scope(store, "REFERENCES", __LINE__);
   store.FullReset();
   store.console().Clear();
+  if (ahead != nullptr && ahead->Finish()) return;
 
   store.Select(kTagArea);
   store.Use("data");
@@ -222,7 +226,20 @@ void ReferencePass(Store& store) {
   store.Use("cr");
   store.Zap();
 
-  ReferenceWalk(store).Run();
+  ReferenceWalk(store, nullptr).Run();
+  store.CloseAll();
+}
+
+void FillReferencesShared(Store& store, const std::atomic<bool>& stop) {
+  OperationScope scope(store, "REFERENCES", __LINE__);
+  store.Select(kTagArea);
+  store.UseShared("data");
+  store.Select(kDocumentArea);
+  store.UseShared("core");
+  store.Select(kReferenceArea);
+  store.Use("cr");
+  store.Zap();
+  ReferenceWalk(store, &stop).Run();
   store.CloseAll();
 }
 

@@ -70,7 +70,8 @@ bool AwaitInput(Store& store) {
 
 }  // namespace
 
-bool Import(Store& store, const ImportInput& input, ImportCounts* counts) {
+bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
+            const std::function<void()>& documents_done) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -102,6 +103,7 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts) {
   timer.Lap("LOADTAGS");
   DocumentPass(store);
   timer.Lap("DOCUMENTS");
+  if (documents_done) documents_done();
   TextPass(store);
   timer.Lap("TEXTPASS");
   return true;

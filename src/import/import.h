@@ -2,6 +2,8 @@
 // document table and the author, full-name and e-mail tables.
 #pragma once
 
+#include <functional>
+
 #include "import/export_reader.h"
 
 namespace wosnet {
@@ -11,6 +13,11 @@ class Store;
 // Runs IMPORT; returns false when the user answered "N" at the missing-input
 // prompt (nothing was done). With exports named in `input`, data.txt is
 // neither asked for nor read; what the input held goes to `counts`.
-bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr);
+// `documents_done` is called once the tag-line table data.dbf and the
+// document table core.dbf are written and closed; the steps after it write
+// core.dbf's other columns in place and leave its document numbers and
+// data.dbf as they are.
+bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr,
+            const std::function<void()>& documents_done = {});
 
 }  // namespace wosnet

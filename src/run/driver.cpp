@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/byte_file.h"
 #include "base/value.h"
 #include "derive/derive.h"
+#include "derive/references.h"
 #include "import/import.h"
 #include "network/network.h"
 #include "run/folder_lock.h"
@@ -299,9 +301,12 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     const bool unfinished_before = lock != nullptr && lock->import_unfinished();
     if (lock != nullptr) lock->SetImportRunning(true);
     SaveOptions(store, options);
-    if (Import(store, input, &run.counts)) {
+    // The reference pass runs ahead while the import goes on; leaving
+    // early stops it and leaves cr.dbf as it was.
+    std::optional<ReferencesAhead> references;
+    if (Import(store, input, &run.counts, [&] { references.emplace(store.dir()); })) {
       run.imported = true;
-      DeriveTables(store);
+      DeriveTables(store, references ? &*references : nullptr);
       if (lock != nullptr) lock->SetImportRunning(false);
     } else if (lock != nullptr) {
       lock->SetImportRunning(unfinished_before);  // nothing was imported

@@ -125,8 +125,8 @@ bool Store::FileExists(std::string_view name) const { return platform::Exists(Pa
 
 // --- opening and creating tables ----------------------------------------------
 
-std::unique_ptr<Table> Store::OpenTable(std::string_view name,
-                                        const std::vector<ColumnNeed>& needs) {
+std::unique_ptr<Table> Store::OpenTable(std::string_view name, const std::vector<ColumnNeed>& needs,
+                                        bool shared_reading) {
   const std::string file = WithDefaultExtension(name, ".dbf");
   const std::string path = PathOf(file);
   std::unique_ptr<Table> table;
@@ -134,7 +134,8 @@ std::unique_ptr<Table> Store::OpenTable(std::string_view name,
   std::string failed_path;
   std::string damage;
   auto open = [&] {
-    table = Table::Open(path, &os_error, &failed_path, &damage);
+    table = Table::Open(path, &os_error, &failed_path, &damage,
+                        shared_reading ? FileUse::kSharedReading : FileUse::kExclusive);
     if (table != nullptr) {
       damage = ColumnDamage(table->columns(), needs);
       if (!damage.empty()) table.reset();
@@ -171,6 +172,11 @@ bool Store::CreateFiles(std::string_view name, const std::vector<ColumnSpec>& co
 void Store::Use(std::string_view name, const std::vector<ColumnNeed>& needs) {
   CloseArea();
   areas_[current_] = OpenTable(name, needs);
+}
+
+void Store::UseShared(std::string_view name) {
+  CloseArea();
+  areas_[current_] = OpenTable(name, {}, true);
 }
 
 void Store::CloseArea() { CloseTable(areas_[current_]); }

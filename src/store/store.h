@@ -85,6 +85,11 @@ class Store {
   // A damaged table file, or one without a column of `needs` (with its
   // type), fails the same way with what is wrong as the alert's detail.
   void Use(std::string_view name, const std::vector<ColumnNeed>& needs = {});
+  // The same for reading only, taking the table from no other open: the
+  // run's own exclusive opens of it still succeed while it is open here. For
+  // a table no step writes any more, read on a thread of its own; nothing
+  // may be written to it.
+  void UseShared(std::string_view name);
   void CloseArea();  // closes the current area's table
   void CloseAll();   // closes every table
 
@@ -203,8 +208,8 @@ class Store {
   [[noreturn]] static void NoSuchArea(int area);
   int Column(const char* operation, std::string_view name) const;
   // Opens a table with the DBFNTX/1001 alert; nullptr after Default.
-  std::unique_ptr<Table> OpenTable(std::string_view name,
-                                   const std::vector<ColumnNeed>& needs = {});
+  std::unique_ptr<Table> OpenTable(std::string_view name, const std::vector<ColumnNeed>& needs = {},
+                                   bool shared_reading = false);
   // Closes the area's table; a write to its files that failed while it was
   // open shows DBFNTX/1011 "Write error" with the file name (Quit, Default).
   void CloseTable(std::unique_ptr<Table>& area);

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,6 +29,7 @@
 namespace wosnet {
 namespace {
 
+using testing::ReadDbfMasked;
 using testing::ReadFile;
 using testing::ScriptedConsole;
 using testing::SourcePath;
@@ -253,6 +261,85 @@ TEST(ReferencePassExport, RealExport) {
   EXPECT_EQ(records[1], CrRecord("n1", "Anselin L, 2006, GEOGR ANAL, V38, P5", "Anselin L", 2006,
                                  "GEOGR ANAL", "DOI 10.1111/j.0016-7363.2005.00671.x"));
 }
+
+// --- the pass run ahead on a thread of its own ----------------------------------
+
+// What the reference step leaves: cr.dbf (date masked), the alerts shown
+// and the screen.
+struct StepResult {
+  std::string table;
+  std::vector<std::vector<std::string>> alerts;
+  std::string screen;
+  bool operator==(const StepResult&) const = default;
+};
+
+class ReferencesAheadTest : public ReferencePassTest {
+ protected:
+  // The reference step on a fresh cr.dbf in a run of its own (a store
+  // alerts once for a column), alerts answered Default, the pass run ahead
+  // first when `ahead`.
+  StepResult Step(int year_width, bool ahead) {
+    CreateReferenceTable(year_width);
+    ScriptedConsole console;
+    console.alert_answers.assign(4, "Default");
+    Store store(console, dir_.path());
+    if (ahead) {
+      ReferencesAhead references(dir_.path());
+      ReferencePass(store, &references);
+    } else {
+      ReferencePass(store);
+    }
+    return {ReadDbfMasked(dir_ / "cr.dbf"), console.alerts, console.transcript};
+  }
+
+  const std::vector<std::string> lines_ = {"PT J", "CR Miller A, 1998, SCIENTOMETRICS, V43",
+                                           "   Jones B, 95, NATURE, V2", "PT J",
+                                           "CR Brown C, 2003, LANCET, V1"};
+};
+
+// Run ahead, the step leaves the same table and screen; where the pass ahead
+// meets an alert (a year too wide for its column), it leaves cr.dbf as it
+// was and the step shows the alert and goes on as ever.
+TEST_F(ReferencesAheadTest, SameTableScreenAndAlerts) {
+  Lines(lines_);
+  for (const int year_width : {5, 3}) {
+    SCOPED_TRACE(year_width);
+    const StepResult in_place = Step(year_width, false);
+    EXPECT_EQ(in_place.alerts.size(), year_width == 5 ? 0u : 1u);
+    EXPECT_EQ(Records(dir_ / "cr.dbf").size(), 3u);
+    EXPECT_EQ(Step(year_width, true), in_place);
+  }
+}
+
+// A pass that is not waited for (the run left early) is stopped, and cr.dbf
+// is left byte for byte as it was.
+TEST_F(ReferencesAheadTest, LeavingEarlyLeavesTheTableAsItWas) {
+  Lines(lines_);
+  const std::string before = ReadFile(dir_ / "cr.dbf");
+  { ReferencesAhead references(dir_.path()); }
+  EXPECT_EQ(ReadFile(dir_ / "cr.dbf"), before);
+}
+
+#if !defined(_WIN32)
+// A write of cr.dbf that fails (a file size limit, as on a full disk) fails
+// the pass ahead quietly; the step then shows the write error at its place.
+TEST_F(ReferencesAheadTest, FailedWriteShowsAtTheStep) {
+  // The write-behind thread of this process would not live on in a forked
+  // child: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Lines(lines_);
+  auto same = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1400, 1400};  // the header and one row of 652 bytes fit, not three rows
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const StepResult in_place = Step(5, false);
+    const bool shown = in_place.alerts.size() == 1 &&
+                       in_place.alerts[0][0] == "Error DBFNTX/1011  Write error: cr.dbf";
+    return shown && Step(5, true) == in_place;
+  };
+  EXPECT_EXIT(std::_Exit(same() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace wosnet

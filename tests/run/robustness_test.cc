@@ -182,6 +182,29 @@ TEST(RobustnessTest, TooManyAuthorsQuitsWithPipedKeys) {
   EXPECT_NE(outcome.out.find("[Q]uit  [D]efault Quit"), std::string::npos) << outcome.out;
 }
 
+// The Quit comes in the text pass while the reference pass runs ahead over
+// the document's 20,000 references: cr.dbf is left empty, as the table step
+// made it.
+TEST(RobustnessTest, QuitBeforeTheReferenceStepLeavesTheReferenceTableEmpty) {
+  TempDir dir;
+  std::string input = ManyAuthors();
+  std::string references = "CR R0 A, 2001, J X, V1, P1\r\n";
+  for (int i = 1; i < 20000; ++i) references += "   R" + std::to_string(i) + " A, 2001, J X\r\n";
+  input.insert(input.find("C1 "), references);
+  WriteFile(dir / "data.txt", input);
+  const Outcome outcome = RunBinary(dir.path(), "NA3");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("\r\nError DBFNTX/1021  Data width error: AUNR\r\n", 0), 0u)
+      << outcome.err;
+  const std::string table = ReadFile(dir.path() / "cr.dbf");
+  ASSERT_GE(table.size(), 32u);
+  const size_t header =
+      static_cast<unsigned char>(table[8]) + 256 * static_cast<unsigned char>(table[9]);
+  EXPECT_EQ(RecordCount(dir.path() / "cr.dbf"), 0u);
+  EXPECT_EQ(table.size(), header + 1);
+  EXPECT_EQ(table.back(), '\x1a');
+}
+
 TEST(RobustnessTest, TooManyAuthorsGoesOnAfterDefault) {
   TempDir dir;
   WriteFile(dir / "data.txt", ManyAuthors());

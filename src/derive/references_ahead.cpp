@@ -1,0 +1,95 @@
+// The reference pass ahead of its place in the run, on a thread of its own
+// with a store and a screen of its own; cr.dbf's bytes from before it are
+// kept, so that a pass that does not finish can leave the table as it was.
+#include <system_error>
+
+#include "base/platform.h"
+#include "base/step_timer.h"
+#include "derive/references.h"
+#include "store/alert.h"
+
+namespace wosnet {
+namespace {
+
+// An empty table is its header: a few hundred bytes for cr.dbf.
+constexpr int64_t kMostBytesKept = 64 * 1024;
+
+// A screen that shows nothing and answers every alert with its first
+// choice, Quit.
+class NoScreen : public Console {
+ public:
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view) override {}
+  void Write(std::string_view) override {}
+  void Form(std::vector<Field>&) override {}
+  int WaitKey() override { return -1; }
+  size_t Alert(const std::vector<std::string>&, const std::vector<std::string>&) override {
+    return 0;
+  }
+  bool InputEnded() const override { return true; }
+};
+
+// The whole file, or false when it cannot be read or is larger than `most`.
+bool ReadSmallFile(const std::string& path, int64_t most, std::string* bytes) {
+  platform::File file(platform::OpenRead(path));
+  if (!file.is_open()) return false;
+  const int64_t size = platform::Size(file.get());
+  if (size < 0 || size > most) return false;
+  bytes->assign(static_cast<size_t>(size), '\0');
+  return platform::ReadAt(file.get(), bytes->data(), bytes->size(), 0) == size;
+}
+
+}  // namespace
+
+ReferencesAhead::ReferencesAhead(std::filesystem::path dir) : dir_(std::move(dir)) {
+  if (!ReadSmallFile((dir_ / "cr.dbf").string(), kMostBytesKept, &before_)) return;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the step runs the pass in place.
+  }
+}
+
+ReferencesAhead::~ReferencesAhead() {
+  if (!thread_.joinable()) return;
+  stop_.store(true, std::memory_order_relaxed);
+  thread_.join();
+  PutBack();
+}
+
+bool ReferencesAhead::Finish() {
+  if (!thread_.joinable()) return false;
+  thread_.join();
+  if (!filled_) PutBack();
+  return filled_;
+}
+
+void ReferencesAhead::Run() {
+  StepTimer timer;
+  NoScreen screen;
+  // A Quit at the alert, or anything else: the pass at its place in the run
+  // meets the same and shows it.
+  try {
+    Store store(screen, dir_);
+    try {
+      FillReferencesShared(store, stop_);
+      filled_ = !stop_.load(std::memory_order_relaxed);
+    } catch (...) {
+      store.CloseAfterQuit();
+    }
+  } catch (...) {
+  }
+  timer.Lap("REFERENCES.AHEAD");
+}
+
+void ReferencesAhead::PutBack() {
+  const std::string path = (dir_ / "cr.dbf").string();
+  std::string now;
+  if (ReadSmallFile(path, kMostBytesKept, &now) && now == before_) return;
+  // Rewritten in place, so that the file keeps its permissions. Where even
+  // this fails the pass at its place in the run meets the same trouble.
+  platform::File file(platform::Create(path));
+  if (file.is_open()) (void)platform::WriteAt(file.get(), before_.data(), before_.size(), 0);
+}
+
+}  // namespace wosnet
