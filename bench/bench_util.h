@@ -21,19 +21,15 @@
 
 namespace wosnet::bench {
 
-// A console with no screen and no keys: every alert takes its first choice.
-class NullConsole : public Console {
+// A console with no screen and no keys that tells its alerts on standard
+// error; every alert takes its first choice.
+class NullConsole : public SilentConsole {
  public:
-  void Clear() override {}
-  void WriteAt(int, int, std::string_view) override {}
-  void Write(std::string_view) override {}
-  void Form(std::vector<Field>&) override {}
-  int WaitKey() override { return -1; }
-  size_t Alert(const std::vector<std::string>& lines, const std::vector<std::string>&) override {
+  size_t Alert(const std::vector<std::string>& lines,
+               const std::vector<std::string>& choices) override {
     for (const std::string& line : lines) std::fprintf(stderr, "alert: %s\n", line.c_str());
-    return 0;
+    return SilentConsole::Alert(lines, choices);
   }
-  bool InputEnded() const override { return true; }
 };
 
 // Seconds since the stopwatch was made or last restarted.

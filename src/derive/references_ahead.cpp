@@ -7,27 +7,13 @@
 #include "base/step_timer.h"
 #include "derive/references.h"
 #include "store/alert.h"
+#include "store/console.h"
 
 namespace wosnet {
 namespace {
 
 // An empty table is its header: a few hundred bytes for cr.dbf.
 constexpr int64_t kMostBytesKept = 64 * 1024;
-
-// A screen that shows nothing and answers every alert with its first
-// choice, Quit.
-class NoScreen : public Console {
- public:
-  void Clear() override {}
-  void WriteAt(int, int, std::string_view) override {}
-  void Write(std::string_view) override {}
-  void Form(std::vector<Field>&) override {}
-  int WaitKey() override { return -1; }
-  size_t Alert(const std::vector<std::string>&, const std::vector<std::string>&) override {
-    return 0;
-  }
-  bool InputEnded() const override { return true; }
-};
 
 // The whole file, or false when it cannot be read or is larger than `most`.
 bool ReadSmallFile(const std::string& path, int64_t most, std::string* bytes) {
@@ -66,7 +52,7 @@ bool ReferencesAhead::Finish() {
 
 void ReferencesAhead::Run() {
   StepTimer timer;
-  NoScreen screen;
+  SilentConsole screen;  // alerts answered with Quit
   // A Quit at the alert, or anything else: the pass at its place in the run
   // meets the same and shows it.
   try {

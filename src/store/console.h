@@ -45,4 +45,20 @@ class Console {
   virtual void Progress(int /*row*/, int /*col*/, std::string_view /*text*/) {}
 };
 
+// A console with no screen and no keys, for work where nobody can answer:
+// nothing is shown, waits return at once, forms keep their values, and every
+// alert takes its first choice (Quit).
+class SilentConsole : public Console {
+ public:
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view) override {}
+  void Write(std::string_view) override {}
+  void Form(std::vector<Field>&) override {}
+  int WaitKey() override { return -1; }
+  size_t Alert(const std::vector<std::string>&, const std::vector<std::string>&) override {
+    return 0;
+  }
+  bool InputEnded() const override { return true; }
+};
+
 }  // namespace wosnet

@@ -127,21 +127,6 @@ inline void CheckNormalise(std::string_view input) {
   if (streamed != out) Fail("streaming differs from the whole-input result");
 }
 
-// A console with no keys: waits return at once, forms keep their values,
-// every alert takes its first choice (Quit).
-class NoKeysConsole : public Console {
- public:
-  void Clear() override {}
-  void WriteAt(int, int, std::string_view) override {}
-  void Write(std::string_view) override {}
-  void Form(std::vector<Field>&) override {}
-  int WaitKey() override { return -1; }
-  size_t Alert(const std::vector<std::string>&, const std::vector<std::string>&) override {
-    return 0;
-  }
-  bool InputEnded() const override { return true; }
-};
-
 // A scratch folder of this process, made once and emptied for every input.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
@@ -174,7 +159,7 @@ inline void RunWholeImport(std::string_view input) {
   }
   // The first byte picks the equation, so that all three get their turn.
   const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
-  NoKeysConsole console;
+  SilentConsole console;
   Store store(console, folder);
   try {
     if (Import(store)) DeriveTables(store);
@@ -212,7 +197,7 @@ inline void BuildNetworkFromTables(std::string_view input) {
   };
   write("cs.dbf", tables.substr(0, cs_length));
   write("au.dbf", tables.substr(cs_length));
-  NoKeysConsole console;
+  SilentConsole console;
   Store store(console, folder);
   try {
     BuildNetwork(store, level, equation);
