@@ -296,6 +296,9 @@ bool WriteFailureIsReported(const std::filesystem::path& dir) {
 TEST(ImportTest, FailedWriteShowsWriteError) {
   TempDir dir;
   WriteFile(dir / "data.txt", std::string(5000, 'x'));
+  // A forked child would lack the write-behind thread that an earlier test
+  // in this process started, and wait for it forever.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(WriteFailureIsReported(dir.path()) ? 0 : 1), ::testing::ExitedWithCode(0),
               "");
 }
