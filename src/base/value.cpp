@@ -12,13 +12,7 @@
 #include <cstring>
 #include <string>
 
-// Sixteen bytes compared at once where the processor has SSE2 (every x86-64).
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define WOSNET_VALUE_SSE2 1
-#else
-#define WOSNET_VALUE_SSE2 0
-#endif
+#include "base/sse2.h"
 
 namespace wosnet {
 namespace {
@@ -168,7 +162,7 @@ size_t FindFrom(std::string_view haystack, std::string_view needle, size_t from)
   const char* const begin = haystack.data();
   const char* const last = begin + (haystack.size() - n);  // the last possible start
   const char* at = begin + from;
-#if WOSNET_VALUE_SSE2
+#if WOSNET_SSE2
   // The candidate starts among the sixteen from `block` on, as bits; a block
   // needs bytes up to block + 15 + n - 1, all in haystack.
   const __m128i keys = _mm_set1_epi8(key);
@@ -219,7 +213,7 @@ size_t FindLast(std::string_view haystack, std::string_view needle) {
   const char final_byte = needle[n - 1];
   // `end` is one past the last start still to test.
   const char* end = begin + (haystack.size() - n) + 1;
-#if WOSNET_VALUE_SSE2
+#if WOSNET_SSE2
   const __m128i firsts = _mm_set1_epi8(first);
   const __m128i finals = _mm_set1_epi8(final_byte);
   auto candidates = [&](const char* block) {
@@ -383,7 +377,7 @@ std::string_view TrimTrailingView(std::string_view s) {
   // Stored columns end in long runs of blanks: sixteen or eight at a time first.
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   size_t end = s.size();
-#if WOSNET_VALUE_SSE2
+#if WOSNET_SSE2
   const __m128i blanks = _mm_set1_epi8(' ');
   while (end >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + end - 16));

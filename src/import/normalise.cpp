@@ -10,16 +10,9 @@
 
 #include "base/byte_file.h"
 #include "base/platform.h"
+#include "base/sse2.h"
 #include "import/export_reader.h"
 #include "store/store.h"
-
-// Sixteen bytes compared at once where the processor has SSE2 (every x86-64).
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define WOSNET_NORMALISE_SSE2 1
-#else
-#define WOSNET_NORMALISE_SSE2 0
-#endif
 
 namespace wosnet {
 namespace {
@@ -63,7 +56,7 @@ struct LineEnds {
   uint64_t high = 0;
 };
 
-#if WOSNET_NORMALISE_SSE2
+#if WOSNET_SSE2
 // Bit i set where byte i of the sixteen at p is a CR or an LF.
 inline uint64_t LineEndBits(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -76,7 +69,7 @@ inline uint64_t LineEndBits(const char* p) {
 LineEnds FindLineEnds(const char* p) {
   static_assert(kChunkSize == 100, "the blocks below cover 100 bytes");
   LineEnds ends;
-#if WOSNET_NORMALISE_SSE2
+#if WOSNET_SSE2
   ends.low = LineEndBits(p) | LineEndBits(p + 16) << 16 | LineEndBits(p + 32) << 32 |
              LineEndBits(p + 48) << 48;
   // Bytes 64-95, and 96-99 from the block that ends with them.
