@@ -431,25 +431,15 @@ std::string Spaces(int64_t n) {
 }
 
 std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
-  // Laid out as Layout does it, straight into the result: blanks, the sign,
-  // the digits, and the point with d zeros.
   const bool negative = x < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
   char digits[24];
   const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  const int digit_count = static_cast<int>(end - digits);
-  const int int_width = d > 0 ? w - d - 1 : w;
-  const int needed = digit_count + (negative ? 1 : 0);
-  if (fits != nullptr) *fits = int_width >= needed;
-  if (int_width < needed) return std::string(w > 0 ? static_cast<size_t>(w) : 0, '*');
-  std::string out(static_cast<size_t>(w), ' ');
-  char* at = out.data() + (int_width - needed);
-  if (negative) *at++ = '-';
-  std::memcpy(at, digits, static_cast<size_t>(digit_count));
-  if (d > 0) {
-    out[static_cast<size_t>(int_width)] = '.';
-    std::memset(out.data() + int_width + 1, '0', static_cast<size_t>(d));
-  }
+  const std::string frac_digits(d > 0 ? static_cast<size_t>(d) : 0, '0');
+  std::string out;
+  const bool ok = Layout(std::string_view(digits, static_cast<size_t>(end - digits)), frac_digits,
+                         negative, w, d, &out);
+  if (fits != nullptr) *fits = ok;
   return out;
 }
 
