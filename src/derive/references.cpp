@@ -210,6 +210,22 @@ class ReferenceWalk {
   std::string year_text_;        // the year as its column shows it
 };
 
+// Empties cr.dbf and fills it by the walk, with data.dbf and core.dbf
+// opened for the run's own use or shared for reading; `stop`, when given,
+// ends the walk at a document once set.
+void FillReferences(Store& store, bool shared, const std::atomic<bool>* stop) {
+  auto use = [&](std::string_view name) { shared ? store.UseShared(name) : store.Use(name); };
+  store.Select(kTagArea);
+  use("data");
+  store.Select(kDocumentArea);
+  use("core");
+  store.Select(kReferenceArea);
+  store.Use("cr");
+  store.Zap();
+  ReferenceWalk(store, stop).Run();
+  store.CloseAll();
+}
+
 }  // namespace
 
 void ReferencePass(Store& store, ReferencesAhead* ahead) {
@@ -217,30 +233,12 @@ void ReferencePass(Store& store, ReferencesAhead* ahead) {
   store.FullReset();
   store.console().Clear();
   if (ahead != nullptr && ahead->Finish()) return;
-
-  store.Select(kTagArea);
-  store.Use("data");
-  store.Select(kDocumentArea);
-  store.Use("core");
-  store.Select(kReferenceArea);
-  store.Use("cr");
-  store.Zap();
-
-  ReferenceWalk(store, nullptr).Run();
-  store.CloseAll();
+  FillReferences(store, false, nullptr);
 }
 
 void FillReferencesShared(Store& store, const std::atomic<bool>& stop) {
   OperationScope scope(store, "REFERENCES", __LINE__);
-  store.Select(kTagArea);
-  store.UseShared("data");
-  store.Select(kDocumentArea);
-  store.UseShared("core");
-  store.Select(kReferenceArea);
-  store.Use("cr");
-  store.Zap();
-  ReferenceWalk(store, &stop).Run();
-  store.CloseAll();
+  FillReferences(store, true, &stop);
 }
 
 }  // namespace wosnet
