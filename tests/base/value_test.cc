@@ -57,6 +57,17 @@ TEST(ValueTest, ContainsAndPositions) {
 
 // Every text of up to six bytes over a small alphabet, against every needle
 // of up to three bytes: the positions are those of the standard searches.
+// FirstPosition and LastPosition (1-based, 0 for none) agree with the
+// standard searches.
+void ExpectPositionsAgree(const std::string& needle, const std::string& text) {
+  const size_t first = text.find(needle);
+  const size_t last = text.rfind(needle);
+  ASSERT_EQ(FirstPosition(needle, text), first == std::string::npos ? 0 : first + 1)
+      << '"' << needle << "\" in \"" << text << '"';
+  ASSERT_EQ(LastPosition(needle, text), last == std::string::npos ? 0 : last + 1)
+      << '"' << needle << "\" in \"" << text << '"';
+}
+
 TEST(ValueTest, PositionsAgreeWithTheStandardSearches) {
   const std::string alphabet = "a, ";
   auto all_texts = [&](size_t longest) {
@@ -71,13 +82,9 @@ TEST(ValueTest, PositionsAgreeWithTheStandardSearches) {
   for (const std::string& text : all_texts(6)) {
     for (const std::string& needle : needles) {
       if (needle.empty()) continue;
-      const size_t first = text.find(needle);
-      const size_t last = text.rfind(needle);
-      ASSERT_EQ(FirstPosition(needle, text), first == std::string::npos ? 0 : first + 1)
-          << '"' << needle << "\" in \"" << text << '"';
-      ASSERT_EQ(LastPosition(needle, text), last == std::string::npos ? 0 : last + 1)
-          << '"' << needle << "\" in \"" << text << '"';
-      ASSERT_EQ(Contains(needle, text), first != std::string::npos);
+      ExpectPositionsAgree(needle, text);
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(Contains(needle, text), text.find(needle) != std::string::npos);
     }
   }
 }
@@ -99,12 +106,8 @@ TEST(ValueTest, PositionsInLongTextsAgreeWithTheStandardSearches) {
     if (text.size() > needle.size() && next(2) == 0) {
       needle = text.substr(next(static_cast<uint32_t>(text.size() - needle.size())), needle.size());
     }
-    const size_t first = text.find(needle);
-    const size_t last = text.rfind(needle);
-    ASSERT_EQ(FirstPosition(needle, text), first == std::string::npos ? 0 : first + 1)
-        << '"' << needle << "\" in \"" << text << '"';
-    ASSERT_EQ(LastPosition(needle, text), last == std::string::npos ? 0 : last + 1)
-        << '"' << needle << "\" in \"" << text << '"';
+    ExpectPositionsAgree(needle, text);
+    if (HasFatalFailure()) return;
     std::string replaced;
     for (size_t at = 0; at <= text.size();) {
       const size_t found = text.find(needle, at);
