@@ -4,6 +4,7 @@
 #include "import/import.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,9 +100,12 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
   timer.Lap("NORMALISE");
   Generate(store);
   timer.Lap("GENERATE");
-  LoadTagLines(store);
+  // The documents are found while data.dbf is loaded, not by a walk after.
+  auto documents = std::make_unique<DocumentCollector>();
+  LoadTagLines(store, documents.get());
   timer.Lap("LOADTAGS");
-  DocumentPass(store);
+  DocumentPass(store, documents.get());
+  documents.reset();
   timer.Lap("DOCUMENTS");
   if (documents_done) documents_done();
   TextPass(store);

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "import/documents.h"
 #include "store/store.h"
 
 namespace wosnet {
 
-void LoadTagLines(Store& store) {
+void LoadTagLines(Store& store, DocumentCollector* documents) {
   OperationScope scope(store, "LOADTAGS", __LINE__);
+  const int64_t alerts_before = store.alerts_shown();
 
   // 1. Progress message; console echo is already off.
   store.console().WriteAt(13, 1, "Processing. Please wait.");
@@ -40,6 +42,14 @@ void LoadTagLines(Store& store) {
   const size_t data_width = static_cast<size_t>(columns[data].width);
   const size_t tag_offset = offsets[fieldn];
   const size_t tag_width = static_cast<size_t>(columns[fieldn].width);
+  // The documents are found from each line's tag and text as put in the
+  // record (the columns are data, then fieldn, as data.dbf is made).
+  if (documents != nullptr && columns.size() == 2 && data_offset == 0 && tag_offset == data_width &&
+      tag_width <= 4) {
+    documents->Start(data_width);
+  } else {
+    documents = nullptr;
+  }
   // Bytes put at an offset of the record, cut at its end.
   auto put = [](char* record, size_t width, size_t offset, std::string_view bytes) {
     if (offset < width)
@@ -52,12 +62,23 @@ void LoadTagLines(Store& store) {
         const std::string_view tag = loaded.substr(0, std::min(loaded.size(), tag_width));
         put(record, width, data_offset, loaded.substr(tag.size()));
         put(record, width, tag_offset, tag);
+        if (documents != nullptr) {
+          // The columns as the record now holds them: the bytes put, then blanks.
+          char padded_tag[4] = {' ', ' ', ' ', ' '};
+          std::memcpy(padded_tag, tag.data(), std::min(tag.size(), sizeof padded_tag));
+          documents->Line(std::string_view(padded_tag, std::min(tag_width, sizeof padded_tag)),
+                          loaded.substr(tag.size()));
+        }
       },
       13, 26);  // the percentage after the message
+  if (documents != nullptr) documents->End();
 
   // 5. First record, then the full reset closes data.dbf.
   store.GoTop();
   store.FullReset();
+  // An alert (a write that failed, Retry or Default) may have left data.dbf
+  // other than the lines it was given.
+  if (documents != nullptr && store.alerts_shown() != alerts_before) documents->Drop();
 }
 
 }  // namespace wosnet

@@ -4,10 +4,12 @@
 
 namespace wosnet {
 
+class DocumentCollector;
 class Store;
 
 // Writes the progress message at row 13, loads data2.txt and splits the
-// tags off; ends with a full reset.
-void LoadTagLines(Store& store);
+// tags off; ends with a full reset. With `documents` the loaded lines go
+// there too; it is left unusable when the load met an alert.
+void LoadTagLines(Store& store, DocumentCollector* documents = nullptr);
 
 }  // namespace wosnet

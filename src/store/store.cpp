@@ -64,6 +64,7 @@ std::string Store::PathOf(std::string_view name) const { return (dir_ / name).st
 // --- the alert and the active operations -------------------------------------
 
 Choice Store::Alert(const Failure& failure) {
+  ++alerts_shown_;
   if (closing_after_quit_) throw QuitRun(failure, QuitText(failure, operations_));
   return ShowAlert(console_, failure, operations_);
 }

@@ -43,6 +43,8 @@ class Store {
   // --- the alert and the active operations -------------------------------
   // Shows the alert; returns Retry or Default, throws QuitRun on Quit.
   Choice Alert(const Failure& failure);
+  // The alerts shown so far.
+  int64_t alerts_shown() const { return alerts_shown_; }
   // Runs `attempt` until it succeeds (returns true); after each failure
   // shows the alert `failure()` describes: Retry runs it again, Default gives
   // up (false), Quit ends the run.
@@ -226,6 +228,7 @@ class Store {
   bool unique_indexing_ = false;
   std::set<std::string> width_alerted_;  // table path + '\n' + column name
   bool closing_after_quit_ = false;
+  int64_t alerts_shown_ = 0;
 };
 
 // Marks an operation of the program as active for the "Called from" lines.

@@ -253,6 +253,65 @@ TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
   EXPECT_EQ(records[2], Record(kCoreColumns, {{"NR", "n3"}, {"TC", "4"}}, "0"));
 }
 
+// core.dbf (date masked) after the document pass, its documents found by the
+// walk over data.dbf, or while data.dbf was loaded; `collected` tells whether
+// the pass took them from the load. With `grown` data.dbf gets one more line
+// between the two steps.
+std::string CoreAfterDocumentPass(std::string_view input, bool found_while_loading,
+                                  bool* collected, bool grown = false) {
+  TempDir dir;
+  ScriptedConsole console;
+  Store store(console, dir.path());
+  WriteFile(dir.path() / "data.txt", input);
+  NormaliseInput(store);
+  Generate(store);
+  DocumentCollector documents;
+  LoadTagLines(store, found_while_loading ? &documents : nullptr);
+  if (grown) {
+    store.Select(1);
+    store.Use("data");
+    store.AppendBlank();
+    store.Write("fieldn", "LA ");
+    store.Write("data", "Latin");
+    store.FullReset();
+  }
+  *collected = documents.Usable(static_cast<int64_t>(Records(dir.path() / "data.dbf").size()));
+  DocumentPass(store, found_while_loading ? &documents : nullptr);
+  return ReadDbfMasked(dir.path() / "core.dbf");
+}
+
+TEST(DocumentPassTest, DocumentsFoundWhileLoadingAreThoseOfTheWalk) {
+  const std::string long_line(300, 'x');
+  const std::vector<std::string> inputs = {
+      "FN Clarivate\r\nVR 1.0\r\nPT J\r\nAU Smith, J\r\nLA English\r\nTC 12\r\nER\r\n"
+      "\r\nPT J\r\nLA German\r\nER\r\n\r\nEF\r\n",
+      // The first document begins after any tag containing "PT".
+      "XPT first\r\nLA English\r\nPT J\r\nLA German\r\n",
+      // Empty documents, a last line that begins one, none at all.
+      "PT J\r\nPT J\r\nPT B\r\nLA English\r\nPT J",
+      "PT J",
+      "LA English\r\nTI No document\r\n",
+      "",
+      // The last line of each tag wins; continuation lines are not captured;
+      // split markers leave RP; short, long and blank lines.
+      "PT J\r\nRP " + long_line + "\r\n   more\r\nRP a|||b   \r\nDE d1\r\nDE d2\r\nL\r\n\r\n"
+      "LA " + long_line + "\r\nNR 35x\r\nZ9 7\r\nU1 -3\r\nU2 \r\nTC 1e3\r\nER\r\nPT J\r\nPY 2020",
+  };
+  for (const std::string& input : inputs) {
+    bool walked_collected = true, collected = false;
+    const std::string walked = CoreAfterDocumentPass(input, false, &walked_collected);
+    EXPECT_EQ(CoreAfterDocumentPass(input, true, &collected), walked) << input;
+    EXPECT_TRUE(collected) << input;
+    EXPECT_FALSE(walked_collected);
+  }
+  // Lines added to data.dbf after the load: the documents are walked again.
+  bool collected = true, walked_collected = true;
+  const std::string& input = inputs[0];
+  EXPECT_EQ(CoreAfterDocumentPass(input, true, &collected, true),
+            CoreAfterDocumentPass(input, false, &walked_collected, true));
+  EXPECT_FALSE(collected);
+}
+
 TEST_F(ImportStepsTest, NoDocumentLeavesTheTablesEmpty) {
   Run("FN Clarivate\r\nVR 1.0\r\nAU Smith, J\r\nTI Lost\r\nEF\r\n", 5);
   EXPECT_TRUE(Records(File("core.dbf")).empty());
