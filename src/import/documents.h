@@ -65,10 +65,10 @@ class DocumentCollector {
   bool in_document_ = false;
   bool usable_ = true;
   bool ended_ = false;
-  uint32_t captured_ = 0;  // bit i: values_[i] holds a line
+  uint32_t captured_ = 0;                           // bit i: values_[i] holds a line
   std::array<std::string, kCapturedCount> values_;  // without trailing blanks
-  std::string kept_;       // the documents, one after another
-  size_t read_at_ = 0;     // where Next reads in kept_
+  std::string kept_;                                // the documents, one after another
+  size_t read_at_ = 0;                              // where Next reads in kept_
 };
 
 // Fills core.dbf; ends with a full reset. With `collected` usable for

@@ -257,8 +257,8 @@ TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
 // walk over data.dbf, or while data.dbf was loaded; `collected` tells whether
 // the pass took them from the load. With `grown` data.dbf gets one more line
 // between the two steps.
-std::string CoreAfterDocumentPass(std::string_view input, bool found_while_loading,
-                                  bool* collected, bool grown = false) {
+std::string CoreAfterDocumentPass(std::string_view input, bool found_while_loading, bool* collected,
+                                  bool grown = false) {
   TempDir dir;
   ScriptedConsole console;
   Store store(console, dir.path());
@@ -294,8 +294,10 @@ TEST(DocumentPassTest, DocumentsFoundWhileLoadingAreThoseOfTheWalk) {
       "",
       // The last line of each tag wins; continuation lines are not captured;
       // split markers leave RP; short, long and blank lines.
-      "PT J\r\nRP " + long_line + "\r\n   more\r\nRP a|||b   \r\nDE d1\r\nDE d2\r\nL\r\n\r\n"
-      "LA " + long_line + "\r\nNR 35x\r\nZ9 7\r\nU1 -3\r\nU2 \r\nTC 1e3\r\nER\r\nPT J\r\nPY 2020",
+      "PT J\r\nRP " + long_line +
+          "\r\n   more\r\nRP a|||b   \r\nDE d1\r\nDE d2\r\nL\r\n\r\n"
+          "LA " +
+          long_line + "\r\nNR 35x\r\nZ9 7\r\nU1 -3\r\nU2 \r\nTC 1e3\r\nER\r\nPT J\r\nPY 2020",
   };
   for (const std::string& input : inputs) {
     bool walked_collected = true, collected = false;
