@@ -153,6 +153,12 @@ bool SameBytes(const char* a, const char* b, size_t n) {
 size_t FindFrom(std::string_view haystack, std::string_view needle, size_t from) {
   const size_t n = needle.size();
   if (n == 0 || n > haystack.size() || from > haystack.size() - n) return std::string_view::npos;
+  if (n == 1) {  // a comma, a bracket: the C library's byte search
+    const void* found = std::memchr(haystack.data() + from, needle[0], haystack.size() - from);
+    return found == nullptr
+               ? std::string_view::npos
+               : static_cast<size_t>(static_cast<const char*>(found) - haystack.data());
+  }
   size_t anchor = 0;
   while (anchor < n && needle[anchor] == ' ') ++anchor;
   if (anchor == n) anchor = 0;  // spaces only
@@ -407,8 +413,10 @@ std::string_view TrimLeadingView(std::string_view s) {
 }
 
 void UpperInPlace(char* text, size_t n) {
+  // Every byte stored, changed or not: a loop the compiler runs many bytes
+  // at a time.
   for (char* c = text; c < text + n; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    *c = static_cast<char>(*c - (*c >= 'a' && *c <= 'z' ? 'a' - 'A' : 0));
   }
 }
 
@@ -420,9 +428,7 @@ std::string Upper(std::string_view s) {
 
 std::string Lower(std::string_view s) {
   std::string result(s);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : result) c = static_cast<char>(c + (c >= 'A' && c <= 'Z' ? 'a' - 'A' : 0));
   return result;
 }
 

@@ -244,6 +244,9 @@ void Table::AppendRecord(std::string_view bytes) {
 char* Table::BeginAppend() {
   SyncIndexes();
   if (!tail_.empty() && tail_.size() + record_length_ > kTailBytes) FlushTail();
+  // The buffer the write gave back may be small: room for a whole run at
+  // once, not a copy of the run at every doubling.
+  if (tail_.capacity() < kTailBytes + record_length_) tail_.reserve(kTailBytes + record_length_);
   const size_t at = tail_.size();
   tail_.resize(at + record_length_, ' ');
   return tail_.data() + at;

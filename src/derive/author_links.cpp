@@ -18,14 +18,33 @@ bool SameText(std::string_view stored, std::string_view wanted) {
   return stored.find_first_not_of(' ', wanted.size()) == std::string_view::npos;
 }
 
-void AppendLink(Store& store, std::string_view document_number, double name_position,
-                int address_position) {
+// The columns of csau.dbf a link row fills, found once per author list.
+struct LinkColumns {
+  explicit LinkColumns(Store& store) {
+    const int area = store.selected();
+    store.Select(kLinkArea);
+    nr = store.FieldIndex("nr");
+    afnr = store.FieldIndex("afnr");
+    csnr = store.FieldIndex("csnr");
+    store.Select(area);
+  }
+  int nr, afnr, csnr;
+};
+
+void AppendLink(Store& store, const LinkColumns& link, std::string_view document_number,
+                double name_position, int address_position) {
   const int area = store.selected();
   store.Select(kLinkArea);
   store.AppendBlank();
-  store.Write("nr", document_number);
-  store.WriteNumber("afnr", name_position);
-  store.WriteNumber("csnr", address_position);
+  if (link.nr >= 0 && link.afnr >= 0 && link.csnr >= 0) {
+    store.Write(link.nr, document_number);
+    store.WriteNumber(link.afnr, name_position);
+    store.WriteNumber(link.csnr, address_position);
+  } else {  // a missing column is reported by name
+    store.Write("nr", document_number);
+    store.WriteNumber("afnr", name_position);
+    store.WriteNumber("csnr", address_position);
+  }
   store.Select(area);
 }
 
@@ -40,8 +59,8 @@ std::string FallbackKey(std::string_view name) {
 
 // From the entry the seek found, in the current table's index order, links
 // every entry whose name is exactly the key and whose document is this one.
-void LinkEntries(Store& store, std::string_view key, std::string_view document_number,
-                 int address_position) {
+void LinkEntries(Store& store, const LinkColumns& link, std::string_view key,
+                 std::string_view document_number, int address_position) {
   const int name_column = store.FieldIndex("au");
   const int nr_column = store.FieldIndex("nr");
   const int position_column = store.FieldIndex("aunr");
@@ -49,7 +68,7 @@ void LinkEntries(Store& store, std::string_view key, std::string_view document_n
   const std::string_view wanted_document = TrimTrailingView(document_number);
   while (!store.Eof() && SameText(store.ReadRaw(name_column), wanted_name)) {
     if (SameText(store.ReadRaw(nr_column), wanted_document)) {
-      AppendLink(store, document_number, store.ReadNumber(position_column), address_position);
+      AppendLink(store, link, document_number, store.ReadNumber(position_column), address_position);
     }
     store.Skip();
   }
@@ -61,6 +80,7 @@ void LinkEntries(Store& store, std::string_view key, std::string_view document_n
 void LinkList(Store& store, std::string_view author_list, std::string_view document_number,
               int address_position, const AuthorLinker::DocumentEntries* entries) {
   const int caller_area = store.selected();
+  const LinkColumns link(store);
   // Without its "[" and with a closing ";", every name ends with a ";".
   std::string list = Substring(author_list, 2) + ";";
   std::string_view remainder = list;
@@ -73,7 +93,7 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
     store.Select(kFullNameArea);
     if (store.Seek(name)) {
       if (entries == nullptr) {
-        LinkEntries(store, name, document_number, address_position);
+        LinkEntries(store, link, name, document_number, address_position);
         continue;
       }
       // The entries with exactly this name follow each other in the index,
@@ -85,7 +105,7 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
       if (entries->by_name.empty()) {
         for (const AuthorLinker::Entry& entry : in_order) {
           if (entry.name == wanted_name) {
-            AppendLink(store, document_number, entry.position, address_position);
+            AppendLink(store, link, document_number, entry.position, address_position);
           }
         }
         continue;
@@ -94,14 +114,14 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
           entries->by_name.begin(), entries->by_name.end(), wanted_name,
           [&](uint32_t entry, std::string_view key) { return in_order[entry].name < key; });
       for (; at != entries->by_name.end() && in_order[*at].name == wanted_name; ++at) {
-        AppendLink(store, document_number, in_order[*at].position, address_position);
+        AppendLink(store, link, document_number, in_order[*at].position, address_position);
       }
       continue;
     }
     const std::string key = FallbackKey(name);
     store.Select(kAuthorArea);
     store.Seek(key);
-    LinkEntries(store, key, document_number, address_position);
+    LinkEntries(store, link, key, document_number, address_position);
   }
   store.Select(caller_area);
 }
