@@ -169,14 +169,14 @@ class ReferenceWalk {
       bool year_fits = true;
       if (year > 0) year_text_ = NumberDisplay(year, year_width_, year_decimals_, &year_fits);
       if (year_fits) {
-        row_->Clear();
+        row_->Begin();
         row_->Put(text_column_, stored_text);
         row_->Put(journal_column_, stored_journal);
         row_->Put(nr_column_, walk_.document_number());
         row_->Put(doi_column_, stored_doi);
         if (comma > 0) row_->Put(author_column_, author);
         if (year > 0) row_->Put(year_column_, year_text_);
-        store_.AppendRecord(row_->bytes());
+        row_->End();
         return;
       }
     }

@@ -250,13 +250,13 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const ForEachEdg
     const std::string fval_text =
         NumberDisplay(edge.fval, columns[fval].width, columns[fval].decimals, &fval_fits);
     if (val_fits && fval_fits) {
-      record.Clear();
+      record.Begin();
       record.Put(row, r);
       record.Put(col, c);
       record.Put(both, key);
       record.Put(val, val_text);
       record.Put(fval, fval_text);
-      store.AppendRecord(record.bytes());
+      record.End();
       return;
     }
     store.AppendBlank();

@@ -316,20 +316,28 @@ void Store::AppendRecord(std::string_view bytes) { Need("APPEND").AppendRecord(b
 
 int Store::ColumnOffset(int column) const { return Need("FIELDPOS").column_offset(column); }
 
-WholeRow::WholeRow(const Store& store) {
+WholeRow::WholeRow(Store& store) : store_(store) {
   const std::vector<ColumnSpec>& columns = store.Columns();
   for (size_t column = 0; column < columns.size(); ++column) {
     offsets_.push_back(static_cast<size_t>(store.ColumnOffset(static_cast<int>(column))));
     widths_.push_back(static_cast<size_t>(columns[column].width));
-    record_length_ += widths_.back();
   }
-  Clear();
+}
+
+void WholeRow::Begin() {
+  table_ = &store_.Need("APPEND");
+  record_ = table_->BeginAppend();
 }
 
 void WholeRow::Put(int column, std::string_view text) {
   const size_t c = static_cast<size_t>(column);
   const std::string_view kept = CutText(text, widths_[c]);
-  if (!kept.empty()) std::memcpy(&record_[offsets_[c]], kept.data(), kept.size());
+  if (!kept.empty()) std::memcpy(record_ + offsets_[c], kept.data(), kept.size());
+}
+
+void WholeRow::End() {
+  table_->EndAppend();
+  record_ = nullptr;
 }
 
 void Store::Write(std::string_view column, std::string_view text) {

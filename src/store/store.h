@@ -200,6 +200,7 @@ class Store {
   Table* current_table() const;
 
  private:
+  friend class WholeRow;
   // The current area's table; DBCMD/2001 when the area is empty.
   Table& Need(const char* operation) const {
     if (areas_[current_] != nullptr) [[likely]]
@@ -245,22 +246,23 @@ class OperationScope {
   Store& store_;
 };
 
-// A record of the current table made whole before Store::AppendRecord takes
-// it: each column put is cut to its width, the others stay blank. Only for
-// text that goes in as it is (C columns, or a number display that fits).
+// A record appended to the current table, made in place: Begin gives a
+// blank live record at the table's end, each column put is cut to its width,
+// End appends it. Only for text that goes in as it is (C columns, or a number
+// display that fits); nothing else may touch the table between Begin and End.
 class WholeRow {
  public:
-  explicit WholeRow(const Store& store);
-  // All columns blank again, the record live.
-  void Clear() { record_.assign(record_length_, ' '); }
+  explicit WholeRow(Store& store);
+  void Begin();
   void Put(int column, std::string_view text);
-  std::string_view bytes() const { return record_; }
+  void End();
 
  private:
+  Store& store_;
+  Table* table_ = nullptr;  // the current table when the row was made
   std::vector<size_t> offsets_;
   std::vector<size_t> widths_;
-  size_t record_length_ = 1;
-  std::string record_;
+  char* record_ = nullptr;  // between Begin and End
 };
 
 }  // namespace wosnet
