@@ -144,7 +144,8 @@ void Index::Update(int64_t record, const char* bytes) {
   Insert(static_cast<uint32_t>(record));
 }
 
-Index::Position Index::LowerBound(const std::function<bool(uint32_t)>& less) const {
+template <typename Less>
+Index::Position Index::LowerBound(const Less& less) const {
   size_t lo = 0;
   size_t hi = blocks_.size();
   while (lo < hi) {

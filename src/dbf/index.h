@@ -120,8 +120,9 @@ class Index {
   void KeyInto(const char* record, char* key) const;
   void StoreKey(int64_t record, const char* bytes);
   // First entry for which `less` is false (entries are ordered so that
-  // `less` holds for a leading run).
-  Position LowerBound(const std::function<bool(uint32_t)>& less) const;
+  // `less` holds for a leading run). Used in index.cpp only.
+  template <typename Less>
+  Position LowerBound(const Less& less) const;
   Position PositionOf(int64_t record, bool* exact) const;
   bool AtEnd(Position p) const { return p.block >= blocks_.size(); }
   uint32_t RecordAtPosition(Position p) const { return blocks_[p.block][p.offset]; }
