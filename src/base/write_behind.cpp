@@ -1,8 +1,10 @@
 // The write-behind thread: one queue of (file, bytes, offset) jobs, done in
 // order by one thread that starts with the first job. The queue holds at most
-// kMaxQueuedBytes; a file that queues more waits until half of it is written. Emptied buffers are
-// kept for reuse, so that a steady stream of writes does not keep asking for
-// (and faulting in) fresh memory.
+// kMaxQueuedBytes; a file that queues more waits until half of it is written.
+// A writer that has emptied the queue sleeps until kWakeBytes are queued, or
+// until a file waits for its writes: woken for every job, it would sleep and
+// wake again for each. Emptied buffers are kept for reuse, so that a steady
+// stream of writes does not keep asking for (and faulting in) fresh memory.
 #include "base/write_behind.h"
 
 #include <condition_variable>
@@ -36,6 +38,7 @@ class WriteBehindThread {
     if (queued_bytes_ >= kMaxQueuedBytes) {
       // A full queue: wait until half of it is written, then queue on, so
       // that writer and producer hand over work in batches, not job by job.
+      WakeWriter();
       room_.wait(lock, [this] { return queued_bytes_ <= kResumeBytes || jobs_.empty(); });
     }
     queued_bytes_ += bytes.size();
@@ -49,13 +52,15 @@ class WriteBehindThread {
       bytes = std::move(spare_.back());
       spare_.pop_back();
     }
+    const bool wake = writer_idle_ && queued_bytes_ >= kWakeBytes;
     lock.unlock();
-    work_.notify_one();
+    if (wake) work_.notify_one();
   }
 
   void Wait(const QueuedWrites* owner) {
     if (owner->pending_.load(std::memory_order_acquire) == 0) return;
     std::unique_lock<std::mutex> lock(mutex_);
+    WakeWriter();
     done_.wait(lock, [owner] { return owner->pending_.load(std::memory_order_relaxed) == 0; });
   }
 
@@ -68,12 +73,15 @@ class WriteBehindThread {
       if (range.begin < end && begin < range.end) last_touching = range.sequence;
     }
     if (last_touching == 0) return;
+    WakeWriter();
     done_.wait(lock, [owner, last_touching] { return owner->done_sequence_ >= last_touching; });
   }
 
  private:
   static constexpr size_t kMaxQueuedBytes = 8 << 20;
   static constexpr size_t kResumeBytes = kMaxQueuedBytes / 2;
+  static constexpr size_t kWakeBytes = 4 << 20;
+  static_assert(kWakeBytes < kMaxQueuedBytes, "a queue that is full has woken the writer");
   static constexpr size_t kMaxSpareBuffers = 8;
 
   struct Job {
@@ -86,6 +94,12 @@ class WriteBehindThread {
 
   WriteBehindThread() = default;
 
+  // Before a wait for the writer (the lock held): it may sleep with less
+  // than kWakeBytes queued.
+  void WakeWriter() {
+    if (writer_idle_ && !jobs_.empty()) work_.notify_one();
+  }
+
   // Drops the ranges of the owner's writes that are done (the lock held).
   static void ForgetDone(QueuedWrites* owner) {
     auto& ranges = owner->ranges_;
@@ -97,7 +111,12 @@ class WriteBehindThread {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty() && !stopping_) {
+        writer_idle_ = true;
+        work_.wait(lock);  // woken with work to do, or to stop
+        writer_idle_ = false;
+        continue;
+      }
       if (jobs_.empty()) return;  // stopping, with nothing left to write
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -118,8 +137,12 @@ class WriteBehindThread {
         job.bytes.clear();
         spare_.push_back(std::move(job.bytes));
       }
-      if (queued_bytes_ <= kResumeBytes) room_.notify_all();
+      // Woken after the lock is let go, the waiters find it free.
+      const bool room = queued_bytes_ <= kResumeBytes;
+      lock.unlock();
+      if (room) room_.notify_all();
       done_.notify_all();
+      lock.lock();
     }
   }
 
@@ -131,6 +154,7 @@ class WriteBehindThread {
   std::vector<std::string> spare_;
   size_t queued_bytes_ = 0;
   uint64_t last_sequence_ = 0;
+  bool writer_idle_ = false;  // the writer sleeps on work_
   bool stopping_ = false;
   std::thread thread_;
 };
