@@ -188,9 +188,11 @@ void DocumentPass(Store& store, DocumentCollector* collected) {
   std::array<int, kCapturedCount> columns;
   for (size_t i = 0; i < kCapturedCount; ++i) columns[i] = store.FieldIndex(kCaptured[i].column);
 
-  // 3. The tag-line table in work area 1.
+  // 3. The tag-line table in work area 1; without it the first search
+  // shows the alert of an empty work area, which only Quit ends.
   store.Select(1);
   store.Use("data");
+  if (!store.InUse()) store.Locate([] { return false; });
   const int fieldn = store.FieldIndex("fieldn");
   const int data = store.FieldIndex("data");
   int64_t counter = 0;
