@@ -73,8 +73,7 @@ static_assert(std::find(kCapturedCodes.begin(), kCapturedCodes.end(), TagCode(kC
 constexpr size_t kNrWidth = 8;
 
 // A kept document: its last line, the mask of captured tags, then for each
-// captured one the length of its value (at most 255: the text column is
-// narrower) and its bytes.
+// captured one the length of its value in one byte and its bytes.
 template <typename T>
 void Put(std::string& out, T value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -93,6 +92,13 @@ std::string DocumentNumber(int64_t ordinal) {
   std::string number = "n";
   number += std::to_string(ordinal);
   return number;
+}
+
+void DocumentCollector::Start(size_t data_width) {
+  data_width_ = data_width;
+  started_ = true;
+  // A kept value's length takes one byte.
+  if (data_width_ > 255) Drop();
 }
 
 void DocumentCollector::Line(std::string_view tag, std::string_view data) {
@@ -145,15 +151,10 @@ void DocumentCollector::EndDocument(int64_t last_line) {
   Put(kept_, captured_);
   for (size_t i = 0; i < kCapturedCount; ++i) {
     if ((captured_ & (uint32_t{1} << i)) == 0) continue;
-    const std::string& value = values_[i];
-    if (value.size() > 255 || data_width_ > 255) {
-      usable_ = false;
-      break;
-    }
-    kept_.push_back(static_cast<char>(value.size()));
-    kept_.append(value);
+    kept_.push_back(static_cast<char>(values_[i].size()));  // at most the column width
+    kept_.append(values_[i]);
   }
-  if (!usable_ || kept_.size() > kMostKeptBytes) Drop();
+  if (kept_.size() > kMostKeptBytes) Drop();
 }
 
 bool DocumentCollector::Next(Document& document) {

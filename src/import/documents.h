@@ -30,14 +30,17 @@ class DocumentCollector {
 
   // Before the first line: the width of data.dbf's text column. A value's
   // trailing blanks are dropped here and given back as documents are read.
-  void Start(size_t data_width) { data_width_ = data_width, started_ = true; }
+  void Start(size_t data_width);
 
   // The next tag line (tag and text as data.dbf holds them).
   void Line(std::string_view tag, std::string_view data);
   // After the last line.
   void End();
   // Forgets the documents (they are no longer those of data.dbf).
-  void Drop() { usable_ = false, kept_.clear(), kept_.shrink_to_fit(); }
+  void Drop() {
+    usable_ = false;
+    kept_ = std::string();
+  }
 
   // True when every document was kept and the lines given are those of a
   // table with `lines` records.

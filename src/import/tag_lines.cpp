@@ -65,9 +65,8 @@ void LoadTagLines(Store& store, DocumentCollector* documents) {
         if (documents != nullptr) {
           // The columns as the record now holds them: the bytes put, then blanks.
           char padded_tag[4] = {' ', ' ', ' ', ' '};
-          std::memcpy(padded_tag, tag.data(), std::min(tag.size(), sizeof padded_tag));
-          documents->Line(std::string_view(padded_tag, std::min(tag_width, sizeof padded_tag)),
-                          loaded.substr(tag.size()));
+          std::memcpy(padded_tag, tag.data(), tag.size());  // at most tag_width, at most 4
+          documents->Line(std::string_view(padded_tag, tag_width), loaded.substr(tag.size()));
         }
       },
       13, 26);  // the percentage after the message
