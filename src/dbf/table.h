@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/platform.h"
@@ -123,10 +124,27 @@ class Table {
  private:
   Table() = default;
 
+  // Page bytes are read from the file before they are used: a page made
+  // larger is left unfilled rather than zeroed first.
+  template <typename T>
+  struct Unfilled : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unfilled<U>;
+    };
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      if constexpr (sizeof...(Args) == 0) {
+        ::new (static_cast<void*>(at)) U;
+      } else {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+      }
+    }
+  };
   struct Page {
     int64_t number = -1;
     bool dirty = false;
-    std::vector<char> bytes;
+    std::vector<char, Unfilled<char>> bytes;
   };
 
   static constexpr size_t kTailBytes = 1 << 20;  // appended records written in runs of this size
