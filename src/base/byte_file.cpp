@@ -79,6 +79,19 @@ size_t ByteFile::WriteTaking(std::string& bytes) {
   return n;
 }
 
+size_t ByteFile::WriteNow(std::string_view bytes) {
+  if (!is_open() || bytes.empty()) return 0;
+  Settle();
+  if (error_ != 0) return 0;
+  const int64_t put = platform::WriteAt(handle_, bytes.data(), bytes.size(), position_);
+  if (put != static_cast<int64_t>(bytes.size())) {
+    error_ = platform::LastError();
+    return 0;
+  }
+  position_ += bytes.size();
+  return bytes.size();
+}
+
 bool ByteFile::Close() {
   if (!is_open()) return false;
   Settle();

@@ -36,6 +36,9 @@ class ByteFile {
   [[nodiscard]] size_t Write(std::string_view bytes);
   // The same, taking the string's buffer (the string comes back empty).
   [[nodiscard]] size_t WriteTaking(std::string& bytes);
+  // Writes bytes at the current position at once, in the caller's thread:
+  // once it returns the count, the bytes are in the file for any reader.
+  [[nodiscard]] size_t WriteNow(std::string_view bytes);
   [[nodiscard]] bool Close();
 
  private:

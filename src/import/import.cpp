@@ -13,6 +13,7 @@
 #include "import/documents.h"
 #include "import/generate.h"
 #include "import/normalise.h"
+#include "import/normalise_ahead.h"
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
 #include "store/store.h"
@@ -69,10 +70,60 @@ bool AwaitInput(Store& store) {
   }
 }
 
+// Thrown at an alert of the load when the normaliser ahead did not write
+// data2.txt whole: the load is given up and the steps run again in turn.
+struct NormaliserFailed {};
+
+// NORMALISE, GENERATE and LOADTAGS, with data2.txt loaded while a thread of
+// its own writes it. The screen shows nothing of it until data2.txt is
+// whole: an alert of GENERATE or LOADTAGS waits for that, and the load's
+// message shows before the load's first alert or after the load, as it
+// would after the steps in turn. False, with the tables closed unasked, when
+// data2.txt was not written whole: the steps then run in turn, and the
+// normaliser's alerts show at their place.
+bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& counts,
+                          DocumentCollector* documents, StepTimer& timer) {
+  NormaliseAhead ahead(store.dir(), input, counts);
+  if (!ahead.Started()) return false;
+  timer.Lap("NORMALISE");
+  struct GateScope {
+    Store& store;
+    ~GateScope() { store.SetAlertGate(nullptr); }
+  } gate_scope{store};
+  bool loading = false;
+  bool message_shown = false;
+  auto whole = [&] {
+    if (!ahead.Finish()) return false;
+    if (loading && !message_shown) ShowLoadMessage(store);
+    message_shown = message_shown || loading;
+    return true;
+  };
+  std::function<void()> gate = [&] {
+    if (!whole()) throw NormaliserFailed{};
+    if (!message_shown) store.SetAlertGate(gate);  // for the load's first alert
+  };
+  store.SetAlertGate(gate);
+  try {
+    Generate(store);
+    timer.Lap("GENERATE");
+    loading = true;
+    LoadTagLines(store, documents, &ahead);
+    timer.Lap("LOADTAGS");
+  } catch (const NormaliserFailed&) {
+    store.SetAlertGate(nullptr);
+    (void)store.CloseAfterQuit();
+    return false;
+  }
+  store.SetAlertGate(nullptr);
+  if (!whole()) return false;
+  counts = ahead.counts();
+  return true;
+}
+
 }  // namespace
 
 bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
-            const std::function<void()>& documents_done) {
+            const std::function<void()>& documents_done, ImportSteps steps) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -96,14 +147,19 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
 
   StepTimer timer;
   ImportCounts unused;
-  NormaliseInput(store, input, counts != nullptr ? *counts : unused);
-  timer.Lap("NORMALISE");
-  Generate(store);
-  timer.Lap("GENERATE");
+  ImportCounts& counted = counts != nullptr ? *counts : unused;
   // The documents are found while data.dbf is loaded, not by a walk after.
   auto documents = std::make_unique<DocumentCollector>();
-  LoadTagLines(store, documents.get());
-  timer.Lap("LOADTAGS");
+  if (steps != ImportSteps::kOverlapped ||
+      !LoadWhileNormalising(store, input, counted, documents.get(), timer)) {
+    NormaliseInput(store, input, counted);
+    timer.Lap("NORMALISE");
+    Generate(store);
+    timer.Lap("GENERATE");
+    documents = std::make_unique<DocumentCollector>();
+    LoadTagLines(store, documents.get());
+    timer.Lap("LOADTAGS");
+  }
   DocumentPass(store, documents.get());
   documents.reset();
   timer.Lap("DOCUMENTS");

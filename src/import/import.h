@@ -17,7 +17,12 @@ class Store;
 // document table core.dbf are written and closed; the steps after it write
 // core.dbf's other columns in place and leave its document numbers and
 // data.dbf as they are.
+// Whether data2.txt is loaded while it is written (on a second thread) or
+// after it is whole; the tables and the screen are the same.
+enum class ImportSteps { kOverlapped, kInTurn };
+
 bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr,
-            const std::function<void()>& documents_done = {});
+            const std::function<void()>& documents_done = {},
+            ImportSteps steps = ImportSteps::kOverlapped);
 
 }  // namespace wosnet

@@ -3,6 +3,7 @@
 // data2.txt through a large buffer.
 #include "import/normalise.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +103,11 @@ inline size_t TakeFirst(LineEnds& ends) {
 
 // Size of one read from data.txt and of the output buffer before it is written.
 constexpr size_t kBlockSize = 4 << 20;
+// The input is edited this much at a time: a chunk gives at most twice its
+// bytes and a break, so the output buffer never outgrows its room.
+constexpr size_t kFeedSize = 256 << 10;
+constexpr size_t kOutputRoom =
+    kBlockSize + 2 * kFeedSize + kFeedSize / kChunkSize * kBreak.size() + 4 * kChunkSize;
 
 }  // namespace
 
@@ -210,7 +216,8 @@ namespace {
 
 enum class Outcome { kDone, kRetry };
 
-Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& counts) {
+Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& counts,
+                      const NormaliseWatch* watch = nullptr) {
   // 1. Open data.txt (or the first export named) for reading; erase
   // data2.txt and create it empty.
   ExportReader input(store.PathOf("data.txt"), exports, counts);
@@ -232,10 +239,12 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
     }
     return Outcome::kDone;
   }
+  uint64_t written = 0;
+  if (watch != nullptr) (*watch)(written);
 
   // 2. Every chunk in turn, read and written in large blocks.
   std::string out;
-  out.reserve(kBlockSize + 4 * kChunkSize);
+  out.reserve(kOutputRoom);
   Normaliser normaliser(out);
   std::vector<char> block(kBlockSize);
   bool writing = true;
@@ -245,16 +254,21 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
       return Outcome::kDone;
     }
     const size_t size = out.size();
-    if (output.WriteTaking(out) != size) {
+    // A watched file is told each block once the block is in it.
+    const size_t put = watch != nullptr ? output.WriteNow(out) : output.WriteTaking(out);
+    if (put != size) {
       int error = output.error();
       if (store.Alert(Failure::Write("SDF", 1011, "data2.txt", error,
                                      Answers::kQuitRetryDefault)) == Choice::kRetry) {
         return Outcome::kRetry;
       }
       writing = false;  // Default: data2.txt keeps what was written
+    } else if (watch != nullptr) {
+      written += size;
+      (*watch)(written);
     }
     out.clear();
-    out.reserve(kBlockSize + 4 * kChunkSize);
+    out.reserve(kOutputRoom);
     return Outcome::kDone;
   };
   while (opened) {
@@ -266,8 +280,10 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
       }
       break;  // the end of data.txt (or, after Default, what could be read)
     }
-    normaliser.Feed(std::string_view(block.data(), got));
-    if (out.size() >= kBlockSize && flush() == Outcome::kRetry) return Outcome::kRetry;
+    for (size_t at = 0; at < got; at += kFeedSize) {
+      normaliser.Feed(std::string_view(block.data() + at, std::min(kFeedSize, got - at)));
+      if (out.size() >= kBlockSize && flush() == Outcome::kRetry) return Outcome::kRetry;
+    }
   }
   normaliser.Finish();
   if (flush() == Outcome::kRetry) return Outcome::kRetry;
@@ -289,6 +305,12 @@ void NormaliseInput(Store& store, const ImportInput& exports, ImportCounts& coun
   OperationScope scope(store, "NORMALISE", __LINE__);
   while (NormaliseOnce(store, exports, counts) == Outcome::kRetry) {
   }
+}
+
+bool NormaliseWatched(Store& store, const ImportInput& exports, ImportCounts& counts,
+                      const NormaliseWatch& watch) {
+  OperationScope scope(store, "NORMALISE", __LINE__);
+  return NormaliseOnce(store, exports, counts, &watch) == Outcome::kDone;
 }
 
 void NormaliseInput(Store& store) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,5 +51,14 @@ void NormaliseInput(Store& store);
 // The same over the exports of `exports` (data.txt when it names none),
 // counting what they hold into `counts`.
 void NormaliseInput(Store& store, const ImportInput& exports, ImportCounts& counts);
+
+// Told the bytes data2.txt holds: 0 once it is created, then the total after
+// every block that reached the file.
+using NormaliseWatch = std::function<void(uint64_t written)>;
+// One try of the same, for a reader that follows data2.txt as it grows:
+// each block is waited for until it is in the file. False when an alert was
+// answered with Retry (nothing is tried again).
+bool NormaliseWatched(Store& store, const ImportInput& exports, ImportCounts& counts,
+                      const NormaliseWatch& watch);
 
 }  // namespace wosnet

@@ -12,12 +12,14 @@
 
 namespace wosnet {
 
-void LoadTagLines(Store& store, DocumentCollector* documents) {
+void ShowLoadMessage(Store& store) { store.console().WriteAt(13, 1, "Processing. Please wait."); }
+
+void LoadTagLines(Store& store, DocumentCollector* documents, GrowingFile* growing) {
   OperationScope scope(store, "LOADTAGS", __LINE__);
   const int64_t alerts_before = store.alerts_shown();
 
   // 1. Progress message; console echo is already off.
-  store.console().WriteAt(13, 1, "Processing. Please wait.");
+  if (growing == nullptr) ShowLoadMessage(store);
 
   // 2. The empty tag-line table in work area 1.
   store.Select(1);
@@ -69,7 +71,7 @@ void LoadTagLines(Store& store, DocumentCollector* documents) {
           documents->Line(std::string_view(padded_tag, tag_width), loaded.substr(tag.size()));
         }
       },
-      13, 26);  // the percentage after the message
+      13, 26, growing);  // the percentage after the message
   if (documents != nullptr) documents->End();
 
   // 5. First record, then the full reset closes data.dbf.

@@ -161,7 +161,7 @@ void ExportSdf(Store& store, Table& table, std::string_view name,
 }
 
 void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineShape* shape,
-               SdfProgress shown_at) {
+               SdfProgress shown_at, GrowingFile* growing) {
   const std::string file = WithDefaultExtension(name, ".txt");
   platform::Handle handle = platform::kNoHandle;
   if (!store.Retrying(
@@ -170,19 +170,44 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
     return;
   }
   platform::File closer(handle);  // closes when the transfer ends, Quit included
-  uint64_t size = static_cast<uint64_t>(std::max<int64_t>(platform::Size(handle), 0));
-  char last = 0;
-  if (size > 0 && platform::ReadAt(handle, &last, 1, size - 1) == 1 && last == kEndOfFile) {
-    --size;  // the end-of-file mark belongs to no line
-  }
+  bool whole = growing == nullptr;
+  uint64_t size = 0;
+  // The size of the whole file, less its end-of-file mark, which belongs to
+  // no line.
+  auto take_whole_size = [&](uint64_t file_size) {
+    size = file_size;
+    char last = 0;
+    if (size > 0 && platform::ReadAt(handle, &last, 1, size - 1) == 1 && last == kEndOfFile) {
+      --size;
+    }
+  };
+  if (whole) take_whole_size(static_cast<uint64_t>(std::max<int64_t>(platform::Size(handle), 0)));
 
   LineImporter lines(store, table, shape);
+  const uint64_t total = whole ? size : growing->expected_size();
   ProgressMeter progress(store.console(), shown_at.row, shown_at.col,
-                         shown_at.row > 0 ? static_cast<int64_t>(size) : 0);
-  std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kChunkBytes)), '\0');
+                         shown_at.row > 0 ? static_cast<int64_t>(total) : 0);
+  std::string chunk(
+      static_cast<size_t>(std::min<uint64_t>(whole ? size : kChunkBytes, kChunkBytes)), '\0');
   bool pending_cr = false;  // a CR ended the previous chunk
-  for (uint64_t offset = 0; offset < size;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
+  for (uint64_t offset = 0;;) {
+    uint64_t readable = size;
+    if (!whole) {
+      // The last byte so far may turn out to be the end-of-file mark: it is
+      // read once a byte follows it.
+      const uint64_t written = growing->WaitBeyond(offset + 1, &whole);
+      if (whole) {
+        take_whole_size(written);
+        readable = size;
+      } else {
+        readable = written - 1;
+      }
+    }
+    if (offset >= readable) {
+      if (whole) break;
+      continue;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), readable - offset));
     if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
     offset += n;
     const char* at = chunk.data();

@@ -2,6 +2,7 @@
 // at fixed positions, lines ended by CR LF; the export ends with 0x1A.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,23 @@ struct SdfProgress {
   int col = 0;
 };
 
+// A text file that is still being written: how far it may be read.
+class GrowingFile {
+ public:
+  virtual ~GrowingFile() = default;
+  // Waits until the file holds more than `read` bytes or will grow no more;
+  // returns the bytes it holds, with *whole set once no more will come.
+  virtual uint64_t WaitBeyond(uint64_t read, bool* whole) = 0;
+  // About the size the file will have, for the percentage shown.
+  virtual uint64_t expected_size() const = 0;
+};
+
 // Appends one record to `table` per line of the text file `name`, cutting
-// the line (shaped first, with `shape`) into the table's columns.
+// the line (shaped first, with `shape`) into the table's columns. With
+// `growing`, the file is read as far as it is written, until it is whole.
 // Failure: SDF/1001 (Quit, Retry, Default).
 void ImportSdf(Store& store, Table& table, std::string_view name,
-               const SdfLineShape* shape = nullptr, SdfProgress shown_at = {});
+               const SdfLineShape* shape = nullptr, SdfProgress shown_at = {},
+               GrowingFile* growing = nullptr);
 
 }  // namespace wosnet

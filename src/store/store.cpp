@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "base/platform.h"
 #include "dbf/table.h"
@@ -64,6 +65,7 @@ std::string Store::PathOf(std::string_view name) const { return (dir_ / name).st
 // --- the alert and the active operations -------------------------------------
 
 Choice Store::Alert(const Failure& failure) {
+  if (alert_gate_ && !closing_after_quit_) std::exchange(alert_gate_, nullptr)();
   ++alerts_shown_;
   if (closing_after_quit_) throw QuitRun(failure, QuitText(failure, operations_));
   return ShowAlert(console_, failure, operations_);
@@ -472,9 +474,9 @@ void Store::ExportSdf(std::string_view name, const std::vector<std::string>& col
 void Store::ImportSdf(std::string_view name) { wosnet::ImportSdf(*this, Need("APPEND SDF"), name); }
 
 void Store::ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
-                      int progress_col) {
+                      int progress_col, GrowingFile* growing) {
   wosnet::ImportSdf(*this, Need("APPEND SDF"), name, &shape,
-                    SdfProgress{progress_row, progress_col});
+                    SdfProgress{progress_row, progress_col}, growing);
 }
 
 }  // namespace wosnet

@@ -45,6 +45,9 @@ class Store {
   Choice Alert(const Failure& failure);
   // The alerts shown so far.
   int64_t alerts_shown() const { return alerts_shown_; }
+  // Called once, before the next alert shows; it may throw to give up the
+  // work that met the alert.
+  void SetAlertGate(std::function<void()> gate) { alert_gate_ = std::move(gate); }
   // Runs `attempt` until it succeeds (returns true); after each failure
   // shows the alert `failure()` describes: Retry runs it again, Default gives
   // up (false), Quit ends the run.
@@ -188,8 +191,9 @@ class Store {
   // line's first record-width bytes to the bytes cut into the columns), so
   // that a rearrangement of every line costs no second walk over the table;
   // the percentage of the file read shows at `progress_row`, `progress_col`.
+  // With `growing`, the file is read as far as it is written, until whole.
   void ImportSdf(std::string_view name, const SdfLineShape& shape, int progress_row,
-                 int progress_col);
+                 int progress_col, GrowingFile* growing = nullptr);
 
   // Whether a write to the current table's files has failed since the table
   // was opened (the failure shows when it closes); false when none is open.
@@ -230,6 +234,7 @@ class Store {
   std::set<std::string> width_alerted_;  // table path + '\n' + column name
   bool closing_after_quit_ = false;
   int64_t alerts_shown_ = 0;
+  std::function<void()> alert_gate_;
 };
 
 // Marks an operation of the program as active for the "Called from" lines.

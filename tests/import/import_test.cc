@@ -9,17 +9,23 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "import/normalise.h"
+#include "store/alert.h"
 #include "store/store.h"
 #include "test_util.h"
 
 namespace wosnet {
 namespace {
 
+using testing::ReadDbfMasked;
 using testing::ReadFile;
 using testing::ScriptedConsole;
 using testing::SourcePath;
@@ -301,6 +307,112 @@ TEST(ImportTest, FailedWriteShowsWriteError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(WriteFailureIsReported(dir.path()) ? 0 : 1), ::testing::ExitedWithCode(0),
               "");
+}
+#endif
+
+// What an import leaves: the screen, the alerts, how it ended and every file
+// of the folder but data.txt (tables with their dates masked).
+struct ImportOutcome {
+  std::string transcript;
+  std::vector<std::vector<std::string>> alerts;
+  std::string quit;
+  std::map<std::string, std::string> files;
+  int64_t records = 0;
+
+  bool operator==(const ImportOutcome&) const = default;
+};
+
+ImportOutcome ImportWith(const std::string& input, ImportSteps steps,
+                         std::deque<std::string> answers = {},
+                         const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", input);
+  if (prepare) prepare(dir.path());
+  ImportOutcome outcome;
+  {
+    ScriptedConsole console("x");
+    console.alert_answers = std::move(answers);
+    Store store(console, dir.path());
+    ImportCounts counts;
+    try {
+      Import(store, {}, &counts, {}, steps);
+    } catch (const QuitRun& quit) {
+      outcome.quit = quit.error_text() + store.CloseAfterQuit();
+    }
+    outcome.transcript = console.transcript;
+    outcome.alerts = console.alerts;
+    outcome.records = counts.records;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data.txt") continue;
+    outcome.files[name] =
+        entry.path().extension() == ".dbf" ? ReadDbfMasked(entry.path()) : ReadFile(entry.path());
+  }
+  return outcome;
+}
+
+// data2.txt loaded while it is written leaves what the steps in turn leave:
+// on real exports, across the blocks of a large one, and at the edges of the
+// last block (an end-of-file mark, a CR with no LF, nothing at all).
+TEST(ImportTest, LoadWhileNormalisingIsTheLoadAfterIt) {
+  const std::string kthwos = ReadFile(SourcePath("tests/data/kthwos-1.txt"));
+  std::string large;  // about 10 MB, so that data2.txt comes in several blocks
+  while (large.size() < 10'000'000) large += kthwos;
+  const std::vector<std::string> inputs = {
+      kthwos,
+      ReadFile(SourcePath("tests/data/remnev-1.txt")),
+      large,
+      "PT J\r\nAU Smith, J\r\nER\r\n\x1A",
+      "PT J\r\nAU Smith, J\r\nER\r\n\x1A\x1A",
+      "PT J\r\nTI A title\r",
+      "",
+  };
+  for (const std::string& input : inputs) {
+    const ImportOutcome in_turn = ImportWith(input, ImportSteps::kInTurn);
+    EXPECT_FALSE(in_turn.files.empty());
+    EXPECT_TRUE(ImportWith(input, ImportSteps::kOverlapped) == in_turn) << input.substr(0, 40);
+  }
+}
+
+// A table GENERATE cannot create: its alert shows before the load's
+// message, whichever way data2.txt is loaded.
+TEST(ImportTest, AlertWhileNormalisingShowsAsInTurn) {
+  const std::string input = ReadFile(SourcePath("tests/data/remnev-1.txt"));
+  auto unwritable_cs = [](const std::filesystem::path& dir) {
+    std::filesystem::create_directory(dir / "cs.dbf");
+    WriteFile(dir / "cs.dbf" / "keep", "x");
+  };
+  const std::deque<std::string> answers = {"Default", "Default", "Default"};
+  const ImportOutcome in_turn = ImportWith(input, ImportSteps::kInTurn, answers, unwritable_cs);
+  ASSERT_FALSE(in_turn.alerts.empty());
+  EXPECT_NE(in_turn.alerts[0].at(0).find("cs.dbf"), std::string::npos) << in_turn.alerts[0].at(0);
+  EXPECT_TRUE(ImportWith(input, ImportSteps::kOverlapped, answers, unwritable_cs) == in_turn);
+}
+
+#if !defined(_WIN32)  // file size limits are a POSIX matter
+// Under a file size limit that data2.txt passes, the normaliser ahead fails
+// and its reader gives up: the steps run again in turn, with their alerts,
+// answers and files as ever.
+bool FailedNormaliserLeavesTheStepsInTurn() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::string kthwos = ReadFile(SourcePath("tests/data/kthwos-1.txt"));
+  std::string input;
+  while (input.size() < 9'000'000) input += kthwos;
+  rlimit limit{6'000'000, 6'000'000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::deque<std::string> answers = {"Default", "Default", "Default", "Default"};
+  const ImportOutcome in_turn = ImportWith(input, ImportSteps::kInTurn, answers);
+  const ImportOutcome overlapped = ImportWith(input, ImportSteps::kOverlapped, answers);
+  return !in_turn.alerts.empty() &&
+         in_turn.alerts[0].at(0) == "Error SDF/1011  Write error: data2.txt" &&
+         overlapped == in_turn;
+}
+
+TEST(ImportTest, FailedNormaliserAheadLeavesTheStepsInTurn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FailedNormaliserLeavesTheStepsInTurn() ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 #endif
 
