@@ -38,14 +38,15 @@ bool Layout(std::string_view int_digits, std::string_view frac_digits, bool nega
     out->assign(w > 0 ? static_cast<size_t>(w) : 0, '*');
     return false;
   }
-  out->clear();
-  out->reserve(static_cast<size_t>(w));
-  out->append(static_cast<size_t>(int_width - needed), ' ');
-  if (negative) out->push_back('-');
-  out->append(int_digits);
+  // Blanks, then the sign, the integer digits and the fraction in place.
+  out->assign(static_cast<size_t>(w), ' ');
+  char* at = out->data() + (int_width - needed);
+  if (negative) *at++ = '-';
+  std::memcpy(at, int_digits.data(), int_digits.size());
+  at += int_digits.size();
   if (d > 0) {
-    out->push_back('.');
-    out->append(frac_digits);
+    *at++ = '.';
+    std::memcpy(at, frac_digits.data(), frac_digits.size());
   }
   return true;
 }
@@ -441,7 +442,10 @@ std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
   char digits[24];
   const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  const std::string frac_digits(d > 0 ? static_cast<size_t>(d) : 0, '0');
+  constexpr std::string_view kZeros = "0000000000000000";
+  const size_t zeros = d > 0 ? static_cast<size_t>(d) : 0;
+  const std::string more_zeros(zeros > kZeros.size() ? zeros : 0, '0');
+  const std::string_view frac_digits = zeros > kZeros.size() ? more_zeros : kZeros.substr(0, zeros);
   std::string out;
   const bool ok = Layout(std::string_view(digits, static_cast<size_t>(end - digits)), frac_digits,
                          negative, w, d, &out);
