@@ -35,6 +35,8 @@ struct Buffer {
 int64_t Size(Handle h);
 [[nodiscard]] bool Truncate(Handle h, uint64_t size);
 bool Erase(const std::string& path);
+// Gives the file `from` the name `to`, replacing a file of that name.
+bool Rename(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
 // The operating system's error number of the last failure: errno on POSIX
@@ -107,8 +109,8 @@ void UseLargeMemoryPages(char** argv);
 
 // Asks the C library to keep freed heap memory for reuse instead of handing
 // it back at once: the steps free and take large buffers in turn, and memory
-// handed back has to be faulted in and cleared again. Peak memory is not
-// raised by it.
+// handed back has to be faulted in and cleared again; the threads share one
+// heap for the same reason. Peak memory is not raised by it.
 void KeepFreedMemory();
 
 }  // namespace wosnet::platform

@@ -7,6 +7,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
@@ -192,6 +193,14 @@ bool Erase(const std::string& path) {
   return true;
 }
 
+bool Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    last_error = errno;
+    return false;
+  }
+  return true;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -234,6 +243,9 @@ void KeepFreedMemory() {
 #if defined(__GLIBC__)
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);   // buffers up to 32 MB from the heap
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);  // free heap kept up to 256 MB
+  // One heap for every thread: a buffer one thread frees is taken again by
+  // another, where a heap of its own would give the thread fresh pages.
+  ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -224,6 +224,14 @@ bool Erase(const std::string& path) {
   return true;
 }
 
+bool Rename(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    last_error = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
 bool Exists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

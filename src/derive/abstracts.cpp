@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 
 #include "base/byte_file.h"
+#include "base/platform.h"
+#include "base/step_timer.h"
 #include "base/value.h"
 #include "store/alert.h"
+#include "store/console.h"
 
 namespace wosnet {
 namespace {
@@ -27,16 +31,29 @@ void DeleteIndexFiles(Store& store) {
   }
 }
 
-// Prints "nr| abstract" for every document whose abstract holds something.
-void PrintAbstracts(Store& store) {
+// The files of the step, and the scratch files written ahead under them.
+constexpr const char* kCapture = "temp.txt";
+constexpr const char* kAbstracts = "abstract.txt";
+constexpr const char* kCaptureAhead = "temp.txt.ahead";
+constexpr const char* kAbstractsAhead = "abstract.txt.ahead";
+
+// Prints "nr| abstract" for every document whose abstract holds something
+// to the capture `capture`; core.dbf is read shared when `shared`. Stops
+// early once `stop` is set.
+void PrintAbstracts(Store& store, const char* capture, bool shared,
+                    const std::atomic<bool>* stop = nullptr) {
   store.Select(1);
-  store.Use("core");
+  if (shared) {
+    store.UseShared("core");
+  } else {
+    store.Use("core");
+  }
   const int nr_field = store.FieldIndex("nr");
   const int ab_field = store.FieldIndex("ab");
-  store.EraseFile("temp.txt");
-  store.out().OpenPrinter("temp.txt");
+  store.EraseFile(capture);
+  store.out().OpenPrinter(capture);
   store.out().SetPrinter(true);
-  while (!store.Eof()) {
+  while (!store.Eof() && (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
     const std::string abstract = TrimTrailing(store.Read(ab_field));
     if (PrefixGreater(abstract, " ")) {
       store.out().LineOut({store.Read(nr_field) + "| " + abstract});
@@ -51,10 +68,10 @@ void PrintAbstracts(Store& store) {
 // left out, full blocks are written whole, and the last (short) block is
 // written without its trailing spaces. The file is read many blocks at a time.
 // A file that cannot be created or written is reported (Default goes on).
-void CopyCapture(Store& store) {
-  ByteFile source = ByteFile::OpenForReading(store.PathOf("temp.txt"));
-  store.EraseFile("abstract.txt");
-  ByteFile target = ByteFile::Create(store.PathOf("abstract.txt"));
+void CopyCapture(Store& store, const char* capture, const char* abstracts) {
+  ByteFile source = ByteFile::OpenForReading(store.PathOf(capture));
+  store.EraseFile(abstracts);
+  ByteFile target = ByteFile::Create(store.PathOf(abstracts));
   if (!target.is_open()) {
     store.Alert(
         Failure::Create("BASE", 1004, "abstract.txt", target.error(), Answers::kQuitDefault));
@@ -90,12 +107,59 @@ void CopyCapture(Store& store) {
 
 }  // namespace
 
-void AbstractFile(Store& store) {
+AbstractsAhead::AbstractsAhead(std::filesystem::path dir, const ReferencesAhead* after)
+    : dir_(std::move(dir)), after_(after) {
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the step writes the files at its place.
+  }
+}
+
+AbstractsAhead::~AbstractsAhead() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+  for (const char* scratch : {kCaptureAhead, kAbstractsAhead}) {
+    const std::string path = (dir_ / scratch).string();
+    if (platform::Exists(path)) platform::Erase(path);
+  }
+}
+
+void AbstractsAhead::Run() {
+  if (after_ != nullptr) after_->WaitUntilEnded();
+  if (stop_.load(std::memory_order_relaxed)) return;
+  StepTimer timer;
+  SilentConsole screen;  // alerts answered with Quit
+  try {
+    Store store(screen, dir_);
+    try {
+      PrintAbstracts(store, kCaptureAhead, true, &stop_);
+      CopyCapture(store, kCaptureAhead, kAbstractsAhead);
+      store.CloseAll();
+      written_ = store.alerts_shown() == 0 && !stop_.load(std::memory_order_relaxed);
+    } catch (...) {
+      store.CloseAfterQuit();
+    }
+  } catch (...) {
+  }
+  timer.Lap("ABSTRACTFILE.AHEAD");
+}
+
+bool AbstractsAhead::Take() {
+  if (!thread_.joinable()) return false;
+  thread_.join();
+  return written_ &&
+         platform::Rename((dir_ / kCaptureAhead).string(), (dir_ / kCapture).string()) &&
+         platform::Rename((dir_ / kAbstractsAhead).string(), (dir_ / kAbstracts).string());
+}
+
+void AbstractFile(Store& store, AbstractsAhead* ahead) {
   OperationScope scope(store, "ABSTRACTFILE", __LINE__);
   store.CloseAll();
   DeleteIndexFiles(store);
-  PrintAbstracts(store);
-  CopyCapture(store);
+  if (ahead != nullptr && ahead->Take()) return;
+  PrintAbstracts(store, kCapture, false);
+  CopyCapture(store, kCapture, kAbstracts);
   store.CloseAll();
 }
 

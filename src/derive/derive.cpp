@@ -11,7 +11,7 @@
 
 namespace wosnet {
 
-void DeriveTables(Store& store, ReferencesAhead* references) {
+void DeriveTables(Store& store, ReferencesAhead* references, AbstractsAhead* abstracts) {
   StepTimer timer;
   AddressPass(store);
   timer.Lap("ADDRESSES");
@@ -19,7 +19,7 @@ void DeriveTables(Store& store, ReferencesAhead* references) {
   timer.Lap("REFERENCES");
   KeywordLists(store);
   timer.Lap("KEYWORDLISTS");
-  AbstractFile(store);
+  AbstractFile(store, abstracts);
   timer.Lap("ABSTRACTFILE");
   store.FullReset();
   Sc09(store);

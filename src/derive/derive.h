@@ -7,10 +7,12 @@
 
 namespace wosnet {
 
+class AbstractsAhead;
 class ReferencesAhead;
 
 // With `references` the reference pass has run ahead and is waited for at
-// its place.
-void DeriveTables(Store& store, ReferencesAhead* references = nullptr);
+// its place; so is the abstract file with `abstracts`.
+void DeriveTables(Store& store, ReferencesAhead* references = nullptr,
+                  AbstractsAhead* abstracts = nullptr);
 
 }  // namespace wosnet

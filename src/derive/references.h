@@ -44,6 +44,8 @@ class ReferencesAhead {
   // Waits for the pass: true when it filled cr.dbf; false, cr.dbf as it was
   // before, when it failed, was stopped or never started.
   bool Finish();
+  // Waits until the pass has ended, without taking its result.
+  void WaitUntilEnded() const { ended_.wait(false); }
 
  private:
   void Run();
@@ -54,6 +56,7 @@ class ReferencesAhead {
   std::string before_;  // cr.dbf as the pass found it
   std::atomic<bool> stop_{false};
   bool filled_ = false;  // written by the thread, read after the join
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 

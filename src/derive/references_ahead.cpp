@@ -28,12 +28,15 @@ bool ReadSmallFile(const std::string& path, int64_t most, std::string* bytes) {
 }  // namespace
 
 ReferencesAhead::ReferencesAhead(std::filesystem::path dir) : dir_(std::move(dir)) {
-  if (!ReadSmallFile((dir_ / "cr.dbf").string(), kMostBytesKept, &before_)) return;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the step runs the pass in place.
+  if (ReadSmallFile((dir_ / "cr.dbf").string(), kMostBytesKept, &before_)) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the step runs the pass in place.
+    }
   }
+  ended_.store(true);
 }
 
 ReferencesAhead::~ReferencesAhead() {
@@ -66,6 +69,8 @@ void ReferencesAhead::Run() {
   } catch (...) {
   }
   timer.Lap("REFERENCES.AHEAD");
+  ended_.store(true);
+  ended_.notify_all();
 }
 
 void ReferencesAhead::PutBack() {

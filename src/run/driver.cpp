@@ -14,6 +14,7 @@
 
 #include "base/byte_file.h"
 #include "base/value.h"
+#include "derive/abstracts.h"
 #include "derive/derive.h"
 #include "derive/references.h"
 #include "import/import.h"
@@ -59,8 +60,9 @@ constexpr char kOperating[] = "      The computer is operating on the files.";
 
 // Text files the run writes in the working folder: a named export must not be
 // one of them.
-constexpr const char* kWrittenTextFiles[] = {"data2.txt", "abstract.txt", "batch.txt", "temp.txt",
-                                             "words.txt"};
+constexpr const char* kWrittenTextFiles[] = {"data2.txt",         "abstract.txt", "batch.txt",
+                                             "temp.txt",          "words.txt",    "temp.txt.ahead",
+                                             "abstract.txt.ahead"};
 
 // temp.mem: 32-byte variable headers, each followed by its value.
 constexpr size_t kHeaderSize = 32;
@@ -303,10 +305,15 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     SaveOptions(store, options);
     // The reference pass runs ahead while the import goes on; leaving
     // early stops it and leaves cr.dbf as it was.
+    // So does the abstract file, once the text pass has written the
+    // abstracts; leaving early removes what it wrote. (The reference pass,
+    // which it waits for, is stopped first.)
+    std::optional<AbstractsAhead> abstracts;
     std::optional<ReferencesAhead> references;
     if (Import(store, input, &run.counts, [&] { references.emplace(store.dir()); })) {
       run.imported = true;
-      DeriveTables(store, references ? &*references : nullptr);
+      abstracts.emplace(store.dir(), references ? &*references : nullptr);
+      DeriveTables(store, references ? &*references : nullptr, &*abstracts);
       if (lock != nullptr) lock->SetImportRunning(false);
     } else if (lock != nullptr) {
       lock->SetImportRunning(unfinished_before);  // nothing was imported

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,90 @@ TEST_F(AbstractFileTest, DeletesTheProgramsIndexFilesOnly) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "other.ntx"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "AU.NTX.bak"));
+}
+
+// A folder with core.dbf holding these documents; `prepare` may add files.
+void MakeDocuments(const std::filesystem::path& dir,
+                   const std::vector<std::pair<std::string, std::string>>& documents) {
+  ScriptedConsole console;
+  Store store(console, dir);
+  store.out().SetConsoleEcho(false);
+  Generate(store);
+  store.Select(1);
+  store.Use("core");
+  for (const auto& [nr, abstract] : documents) {
+    store.AppendBlank();
+    store.Write("nr", nr);
+    store.Write("ab", abstract);
+  }
+  store.CloseAll();
+}
+
+// What the step leaves, run with or without the file written ahead: the
+// two files, the alerts and every scratch file left over.
+struct StepOutcome {
+  std::string capture, abstracts;
+  std::vector<std::vector<std::string>> alerts;
+  std::vector<std::string> scratch;
+  bool operator==(const StepOutcome&) const = default;
+};
+
+StepOutcome RunStep(const std::vector<std::pair<std::string, std::string>>& documents, bool ahead,
+                    bool abstract_txt_is_a_folder = false) {
+  TempDir dir;
+  MakeDocuments(dir.path(), documents);
+  if (abstract_txt_is_a_folder) std::filesystem::create_directory(dir.path() / "abstract.txt");
+  ScriptedConsole console;
+  console.alert_answers = {"Default"};
+  {
+    Store store(console, dir.path());
+    store.out().SetConsoleEcho(false);
+    std::optional<AbstractsAhead> written_ahead;
+    if (ahead) written_ahead.emplace(dir.path(), nullptr);
+    AbstractFile(store, written_ahead ? &*written_ahead : nullptr);
+  }
+  StepOutcome outcome{ReadFile(dir / "temp.txt"),
+                      abstract_txt_is_a_folder ? "" : ReadFile(dir / "abstract.txt"),
+                      console.alerts,
+                      {}};
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".ahead") outcome.scratch.push_back(entry.path().string());
+  }
+  return outcome;
+}
+
+// The files written ahead on a thread of their own are those the step
+// writes at its place, and take their names there; a file that cannot be
+// made ahead is made at the step's place, with its alert.
+TEST(AbstractsAheadTest, FilesWrittenAheadAreThoseOfTheStep) {
+  std::vector<std::pair<std::string, std::string>> many;  // more than one read of the copy
+  for (int i = 1; i <= 9000; ++i) many.emplace_back("n" + std::to_string(i), std::string(500, 'z'));
+  const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+      {{"n1", "First abstract."}, {"n2", ""}, {"n3", "Third, with spaces.   "}},
+      {{"n1", ""}, {"n2", "  "}},
+      {},
+      many,
+  };
+  for (const auto& documents : cases) {
+    const StepOutcome in_place = RunStep(documents, false);
+    EXPECT_TRUE(RunStep(documents, true) == in_place) << documents.size();
+  }
+  const StepOutcome in_place = RunStep(cases[0], false, true);
+  ASSERT_EQ(in_place.alerts.size(), 1u);
+  EXPECT_TRUE(RunStep(cases[0], true, true) == in_place);
+}
+
+// A run that leaves before the step keeps the files it had and no scratch
+// file.
+TEST(AbstractsAheadTest, FilesNotTakenAreRemoved) {
+  TempDir dir;
+  MakeDocuments(dir.path(), {{"n1", "An abstract."}});
+  WriteFile(dir / "abstract.txt", "old");
+  { AbstractsAhead ahead(dir.path(), nullptr); }
+  EXPECT_EQ(ReadFile(dir / "abstract.txt"), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir / "temp.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "temp.txt.ahead"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "abstract.txt.ahead"));
 }
 
 }  // namespace
