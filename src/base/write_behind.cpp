@@ -46,16 +46,11 @@ class WriteBehindThread {
     const uint64_t sequence = ++last_sequence_;
     ForgetDone(owner);
     owner->ranges_.push_back({sequence, offset, offset + bytes.size()});
-    // The producer gets back an emptied buffer as large as the one it gave,
-    // so that files written in runs of different sizes each keep theirs.
-    const size_t room = bytes.capacity();
     jobs_.push_back(Job{owner, file, std::move(bytes), offset, sequence});
     bytes.clear();
-    for (size_t i = spare_.size(); i-- > 0;) {
-      if (spare_[i].capacity() < room) continue;
-      bytes = std::move(spare_[i]);
-      spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
+    if (!spare_.empty()) {
+      bytes = std::move(spare_.back());
+      spare_.pop_back();
     }
     const bool wake = writer_idle_ && queued_bytes_ >= kWakeBytes;
     lock.unlock();
