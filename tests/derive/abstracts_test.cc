@@ -23,6 +23,19 @@ using testing::ScriptedConsole;
 using testing::TempDir;
 using testing::WriteFile;
 
+// Appends one document per (nr, abstract) pair to core.dbf, in order.
+void AppendDocuments(Store& store,
+                     const std::vector<std::pair<std::string, std::string>>& documents) {
+  store.Select(1);
+  store.Use("core");
+  for (const auto& [nr, abstract] : documents) {
+    store.AppendBlank();
+    store.Write("nr", nr);
+    store.Write("ab", abstract);
+  }
+  store.CloseAll();
+}
+
 class AbstractFileTest : public ::testing::Test {
  protected:
   AbstractFileTest() : store_(console_, dir_.path()) {
@@ -30,16 +43,8 @@ class AbstractFileTest : public ::testing::Test {
     Generate(store_);
   }
 
-  // One document per (nr, abstract) pair, in order.
   void AddDocuments(const std::vector<std::pair<std::string, std::string>>& documents) {
-    store_.Select(1);
-    store_.Use("core");
-    for (const auto& [nr, abstract] : documents) {
-      store_.AppendBlank();
-      store_.Write("nr", nr);
-      store_.Write("ab", abstract);
-    }
-    store_.CloseAll();
+    AppendDocuments(store_, documents);
   }
 
   TempDir dir_;
@@ -138,21 +143,14 @@ TEST_F(AbstractFileTest, DeletesTheProgramsIndexFilesOnly) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "AU.NTX.bak"));
 }
 
-// A folder with core.dbf holding these documents; `prepare` may add files.
+// A folder with the import tables, core.dbf holding these documents.
 void MakeDocuments(const std::filesystem::path& dir,
                    const std::vector<std::pair<std::string, std::string>>& documents) {
   ScriptedConsole console;
   Store store(console, dir);
   store.out().SetConsoleEcho(false);
   Generate(store);
-  store.Select(1);
-  store.Use("core");
-  for (const auto& [nr, abstract] : documents) {
-    store.AppendBlank();
-    store.Write("nr", nr);
-    store.Write("ab", abstract);
-  }
-  store.CloseAll();
+  AppendDocuments(store, documents);
 }
 
 // What the step leaves, run with or without the file written ahead: the
