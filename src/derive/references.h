@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -45,7 +47,7 @@ class ReferencesAhead {
   // before, when it failed, was stopped or never started.
   bool Finish();
   // Waits until the pass has ended, without taking its result.
-  void WaitUntilEnded() const { ended_.wait(false); }
+  void WaitUntilEnded() const;
 
  private:
   void Run();
@@ -56,7 +58,10 @@ class ReferencesAhead {
   std::string before_;  // cr.dbf as the pass found it
   std::atomic<bool> stop_{false};
   bool filled_ = false;  // written by the thread, read after the join
-  std::atomic<bool> ended_{false};
+  void MarkEnded();
+  mutable std::mutex ended_mutex_;
+  mutable std::condition_variable ended_changed_;
+  bool ended_ = false;  // under ended_mutex_
   std::thread thread_;
 };
 

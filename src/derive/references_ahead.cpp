@@ -36,7 +36,7 @@ ReferencesAhead::ReferencesAhead(std::filesystem::path dir) : dir_(std::move(dir
       // No thread to be had: the step runs the pass in place.
     }
   }
-  ended_.store(true);
+  MarkEnded();
 }
 
 ReferencesAhead::~ReferencesAhead() {
@@ -69,8 +69,20 @@ void ReferencesAhead::Run() {
   } catch (...) {
   }
   timer.Lap("REFERENCES.AHEAD");
-  ended_.store(true);
-  ended_.notify_all();
+  MarkEnded();
+}
+
+void ReferencesAhead::MarkEnded() {
+  {
+    std::lock_guard<std::mutex> lock(ended_mutex_);
+    ended_ = true;
+  }
+  ended_changed_.notify_all();
+}
+
+void ReferencesAhead::WaitUntilEnded() const {
+  std::unique_lock<std::mutex> lock(ended_mutex_);
+  ended_changed_.wait(lock, [this] { return ended_; });
 }
 
 void ReferencesAhead::PutBack() {
