@@ -442,10 +442,7 @@ std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(x) : static_cast<uint64_t>(x);
   char digits[24];
   const char* const end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  constexpr std::string_view kZeros = "0000000000000000";
-  const size_t zeros = d > 0 ? static_cast<size_t>(d) : 0;
-  const std::string more_zeros(zeros > kZeros.size() ? zeros : 0, '0');
-  const std::string_view frac_digits = zeros > kZeros.size() ? more_zeros : kZeros.substr(0, zeros);
+  const std::string frac_digits(d > 0 ? static_cast<size_t>(d) : 0, '0');
   std::string out;
   const bool ok = Layout(std::string_view(digits, static_cast<size_t>(end - digits)), frac_digits,
                          negative, w, d, &out);

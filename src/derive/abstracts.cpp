@@ -12,7 +12,6 @@
 #include "base/step_timer.h"
 #include "base/value.h"
 #include "store/alert.h"
-#include "store/console.h"
 
 namespace wosnet {
 namespace {
@@ -120,8 +119,7 @@ AbstractsAhead::~AbstractsAhead() {
   stop_.store(true, std::memory_order_relaxed);
   if (thread_.joinable()) thread_.join();
   for (const char* scratch : {kCaptureAhead, kAbstractsAhead}) {
-    const std::string path = (dir_ / scratch).string();
-    if (platform::Exists(path)) platform::Erase(path);
+    platform::Erase((dir_ / scratch).string());  // none there is as good
   }
 }
 
@@ -129,19 +127,12 @@ void AbstractsAhead::Run() {
   if (after_ != nullptr) after_->WaitUntilEnded();
   if (stop_.load(std::memory_order_relaxed)) return;
   StepTimer timer;
-  SilentConsole screen;  // alerts answered with Quit
-  try {
-    Store store(screen, dir_);
-    try {
-      PrintAbstracts(store, kCaptureAhead, true, &stop_);
-      CopyCapture(store, kCaptureAhead, kAbstractsAhead);
-      store.CloseAll();
-      written_ = store.alerts_shown() == 0 && !stop_.load(std::memory_order_relaxed);
-    } catch (...) {
-      store.CloseAfterQuit();
-    }
-  } catch (...) {
-  }
+  written_ = RunUnseen(dir_, [this](Store& store) {
+    PrintAbstracts(store, kCaptureAhead, true, &stop_);
+    CopyCapture(store, kCaptureAhead, kAbstractsAhead);
+    store.CloseAll();
+    return !stop_.load(std::memory_order_relaxed);
+  });
   timer.Lap("ABSTRACTFILE.AHEAD");
 }
 

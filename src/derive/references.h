@@ -53,12 +53,13 @@ class ReferencesAhead {
   void Run();
   // Writes cr.dbf's first bytes back where the pass changed them.
   void PutBack();
+  // Lets WaitUntilEnded return.
+  void MarkEnded();
 
   std::filesystem::path dir_;
   std::string before_;  // cr.dbf as the pass found it
   std::atomic<bool> stop_{false};
   bool filled_ = false;  // written by the thread, read after the join
-  void MarkEnded();
   mutable std::mutex ended_mutex_;
   mutable std::condition_variable ended_changed_;
   bool ended_ = false;  // under ended_mutex_

@@ -7,7 +7,6 @@
 #include "base/step_timer.h"
 #include "derive/references.h"
 #include "store/alert.h"
-#include "store/console.h"
 
 namespace wosnet {
 namespace {
@@ -55,19 +54,10 @@ bool ReferencesAhead::Finish() {
 
 void ReferencesAhead::Run() {
   StepTimer timer;
-  SilentConsole screen;  // alerts answered with Quit
-  // A Quit at the alert, or anything else: the pass at its place in the run
-  // meets the same and shows it.
-  try {
-    Store store(screen, dir_);
-    try {
-      FillReferencesShared(store, stop_);
-      filled_ = !stop_.load(std::memory_order_relaxed);
-    } catch (...) {
-      store.CloseAfterQuit();
-    }
-  } catch (...) {
-  }
+  filled_ = RunUnseen(dir_, [this](Store& store) {
+    FillReferencesShared(store, stop_);
+    return !stop_.load(std::memory_order_relaxed);
+  });
   timer.Lap("REFERENCES.AHEAD");
   MarkEnded();
 }

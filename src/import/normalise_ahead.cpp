@@ -7,7 +7,6 @@
 #include "base/platform.h"
 #include "base/step_timer.h"
 #include "import/normalise.h"
-#include "store/console.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -43,25 +42,16 @@ void NormaliseAhead::Set(State state) {
 
 void NormaliseAhead::Run() {
   StepTimer timer;
-  SilentConsole screen;  // alerts answered with Quit
-  bool whole = false;
-  try {
-    Store store(screen, dir_);
-    try {
-      whole = NormaliseWatched(store, input_, counts_, [this](uint64_t written) {
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          written_ = written;
-          state_ = State::kWriting;
-        }
-        changed_.notify_all();
-      });
-      whole = whole && store.alerts_shown() == 0;
-    } catch (...) {
-      store.CloseAfterQuit();
-    }
-  } catch (...) {
-  }
+  const bool whole = RunUnseen(dir_, [this](Store& store) {
+    return NormaliseWatched(store, input_, counts_, [this](uint64_t written) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        written_ = written;
+        state_ = State::kWriting;
+      }
+      changed_.notify_all();
+    });
+  });
   Set(whole ? State::kWhole : State::kFailed);
   timer.Lap("NORMALISE.AHEAD");
 }

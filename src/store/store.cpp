@@ -479,4 +479,18 @@ void Store::ImportSdf(std::string_view name, const SdfLineShape& shape, int prog
                     SdfProgress{progress_row, progress_col}, growing);
 }
 
+bool RunUnseen(const std::filesystem::path& dir, const std::function<bool(Store&)>& work) {
+  SilentConsole screen;  // alerts answered with Quit
+  try {
+    Store store(screen, dir);
+    try {
+      return work(store) && store.alerts_shown() == 0;
+    } catch (...) {
+      store.CloseAfterQuit();
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace wosnet

@@ -270,4 +270,11 @@ class WholeRow {
   char* record_ = nullptr;  // between Begin and End
 };
 
+// Work done ahead of its place, on a thread of its own: `work` runs on a
+// store of the folder `dir` whose screen shows nothing and answers every
+// alert with Quit. True when `work` returned true and met no alert; a Quit,
+// or anything else thrown, closes the store's files unasked and gives false,
+// and the step at its place in the run then meets the same and shows it.
+bool RunUnseen(const std::filesystem::path& dir, const std::function<bool(Store&)>& work);
+
 }  // namespace wosnet
