@@ -24,7 +24,8 @@ constexpr int kReprintPosition = 999;
 // The walk over the tag lines with the current document number.
 class AddressWalk {
  public:
-  explicit AddressWalk(Store& store) : store_(store), walk_(store), linker_(store, kDocumentArea) {
+  AddressWalk(Store& store, const KeptTagLines* kept)
+      : store_(store), walk_(store, kept), linker_(store, kDocumentArea) {
     store_.Select(kAddressArea);
     nr_column_ = store_.FieldIndex("nr");
     position_column_ = store_.FieldIndex("csnr");
@@ -247,7 +248,9 @@ void CleanUp(Store& store) {
 
 }  // namespace
 
-void AddressPass(Store& store) {
+KeptTagLines AddressLinesToKeep() { return KeptTagLines({"PT ", "C1 ", "RP "}); }
+
+void AddressPass(Store& store, KeptTagLines* kept) {
   OperationScope scope(store, "ADDRESSES", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -271,7 +274,8 @@ void AddressPass(Store& store) {
   store.BuildIndex("au9", "upper(au)");
   timer.Lap("ADDRESSES.INDEXES");
 
-  AddressWalk(store).Run();
+  AddressWalk(store, kept).Run();
+  if (kept != nullptr) kept->Release();
   timer.Lap("ADDRESSES.WALK");
   CountryPass(store);
   timer.Lap("ADDRESSES.COUNTRIES");

@@ -11,9 +11,10 @@
 
 namespace wosnet {
 
-void DeriveTables(Store& store, ReferencesAhead* references, AbstractsAhead* abstracts) {
+void DeriveTables(Store& store, ReferencesAhead* references, AbstractsAhead* abstracts,
+                  KeptTagLines* address_lines) {
   StepTimer timer;
-  AddressPass(store);
+  AddressPass(store, address_lines);
   timer.Lap("ADDRESSES");
   ReferencePass(store, references);
   timer.Lap("REFERENCES");

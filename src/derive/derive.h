@@ -3,6 +3,7 @@
 // SC09 (category profile and batch lookup file).
 #pragma once
 
+#include "store/kept_lines.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -11,8 +12,9 @@ class AbstractsAhead;
 class ReferencesAhead;
 
 // With `references` the reference pass has run ahead and is waited for at
-// its place; so is the abstract file with `abstracts`.
+// its place; so is the abstract file with `abstracts`. `address_lines` are
+// those the text pass kept for the address pass, if any.
 void DeriveTables(Store& store, ReferencesAhead* references = nullptr,
-                  AbstractsAhead* abstracts = nullptr);
+                  AbstractsAhead* abstracts = nullptr, KeptTagLines* address_lines = nullptr);
 
 }  // namespace wosnet

@@ -1,12 +1,16 @@
 // The walk over the tag lines of data.dbf (work area 1) in step with the
 // document table core.dbf (work area 2), as the address and reference passes
 // make it: the current line, its tag and text, and the current document number.
+// The lines may come from those an earlier walk kept (store/kept_lines.h)
+// instead of the table: the walk then sees only those, and their text
+// without trailing spaces.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "base/value.h"
+#include "store/kept_lines.h"
 #include "store/store.h"
 
 namespace wosnet {
@@ -17,11 +21,16 @@ class TagLineWalk {
   static constexpr int kDocumentArea = 2;  // core.dbf
   static constexpr std::string_view kContinuationTag = "   ";
 
-  // Both tables must be open in their areas.
-  explicit TagLineWalk(Store& store) : store_(store) {
+  // Both tables must be open in their areas. `kept` serves the lines when
+  // they are whole for data.dbf as it is open.
+  explicit TagLineWalk(Store& store, const KeptTagLines* kept = nullptr) : store_(store) {
     store_.Select(kTagArea);
     data_column_ = store_.FieldIndex("data");
     tag_column_ = store_.FieldIndex("fieldn");
+    if (kept != nullptr && data_column_ >= 0 && tag_column_ >= 0 && store_.InUse() &&
+        kept->WholeFor(store_.RecCount())) {
+      kept_ = kept;
+    }
     store_.Select(kDocumentArea);
     document_column_ = store_.FieldIndex("nr");
   }
@@ -30,6 +39,11 @@ class TagLineWalk {
   // first document; false when there is no "PT " line.
   bool Start() {
     store_.Select(kTagArea);
+    if (kept_ != nullptr) {  // kept from the line after it
+      store_.Select(kDocumentArea);
+      document_number_ = store_.Read(document_column_);
+      return true;
+    }
     if (!store_.Locate([this] { return store_.ReadRaw(tag_column_) == "PT "; })) return false;
     store_.Select(kDocumentArea);
     document_number_ = store_.Read(document_column_);
@@ -47,19 +61,23 @@ class TagLineWalk {
 
   bool AtEnd() {
     store_.Select(kTagArea);
-    return store_.Eof();
+    return kept_ != nullptr ? line_ >= kept_->size() : store_.Eof();
   }
   std::string_view Tag() {
     store_.Select(kTagArea);
-    return store_.ReadRaw(tag_column_);
+    return kept_ != nullptr ? kept_->Tag(line_) : store_.ReadRaw(tag_column_);
   }
   std::string_view Data() {
     store_.Select(kTagArea);
-    return store_.ReadRaw(data_column_);
+    return kept_ != nullptr ? kept_->Data(line_) : store_.ReadRaw(data_column_);
   }
   void NextLine() {
     store_.Select(kTagArea);
-    store_.Skip();
+    if (kept_ != nullptr) {
+      ++line_;
+    } else {
+      store_.Skip();
+    }
   }
   bool AtContinuationLine() { return !AtEnd() && TagCode(Tag()) == TagCode(kContinuationTag); }
 
@@ -72,6 +90,8 @@ class TagLineWalk {
   int tag_column_ = 0;
   int document_column_ = 0;
   std::string document_number_;
+  const KeptTagLines* kept_ = nullptr;
+  size_t line_ = 0;  // in kept_
 };
 
 }  // namespace wosnet

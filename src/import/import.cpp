@@ -123,7 +123,8 @@ bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& 
 }  // namespace
 
 bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
-            const std::function<void()>& documents_done, ImportSteps steps) {
+            const std::function<void()>& documents_done, ImportSteps steps,
+            KeptTagLines* kept_lines) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -164,7 +165,7 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
   documents.reset();
   timer.Lap("DOCUMENTS");
   if (documents_done) documents_done();
-  TextPass(store);
+  TextPass(store, kept_lines);
   timer.Lap("TEXTPASS");
   return true;
 }

@@ -8,6 +8,7 @@
 
 namespace wosnet {
 
+class KeptTagLines;
 class Store;
 
 // Runs IMPORT; returns false when the user answered "N" at the missing-input
@@ -19,10 +20,11 @@ class Store;
 // data.dbf as they are.
 // Whether data2.txt is loaded while it is written (on a second thread) or
 // after it is whole; the tables and the screen are the same.
+// `kept_lines` go to the text pass, which keeps the lines it wants.
 enum class ImportSteps { kOverlapped, kInTurn };
 
 bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr,
             const std::function<void()>& documents_done = {},
-            ImportSteps steps = ImportSteps::kOverlapped);
+            ImportSteps steps = ImportSteps::kOverlapped, KeptTagLines* kept_lines = nullptr);
 
 }  // namespace wosnet

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/value.h"
+#include "store/kept_lines.h"
 #include "store/progress.h"
 #include "store/store.h"
 
@@ -77,8 +78,9 @@ void JoinLine(std::string& value, std::string_view line) {
   value.append(line);
 }
 
-void TextPass(Store& store) {
+void TextPass(Store& store, KeptTagLines* kept) {
   OperationScope scope(store, "TEXTPASS", __LINE__);
+  const int64_t alerts_before = store.alerts_shown();
 
   // 1. Full reset after the document pass; a fresh screen and the message.
   store.FullReset();
@@ -118,6 +120,14 @@ void TextPass(Store& store) {
   // number is that of core.dbf's first record.
   store.Select(kDataArea);
   store.Locate([&] { return Contains("PT", store.ReadRaw(fieldn)); });
+  // A later walk that begins after the first "PT " line begins here too.
+  if (kept != nullptr) {
+    if (!store.Eof() && TagCode(store.ReadRaw(fieldn)) == TagCode(kDocumentTag)) {
+      kept->Start(store.RecNo(), store.RecCount());
+    } else {
+      kept->Drop();
+    }
+  }
   store.Skip();
   store.Select(kCoreArea);
   std::string number(store.ReadRaw(core_nr).substr(0, kNrWidth));
@@ -174,8 +184,11 @@ void TextPass(Store& store) {
   // message on a terminal.
   ProgressMeter progress(store.console(), 14, kProgressColumn, store.RecCount());
   while (!store.Eof()) {
-    progress.Update(store.RecNo());
-    const uint32_t tag = TagCode(store.ReadRaw(fieldn));
+    const int64_t record = store.RecNo();
+    progress.Update(record);
+    const std::string_view tag_text = store.ReadRaw(fieldn);
+    const uint32_t tag = TagCode(tag_text);
+    if (kept != nullptr) kept->Offer(record, tag_text, [&] { return store.ReadRaw(data); });
     if (tag == TagCode(kDocumentTag)) {
       write_abstract();
       store.Select(kCoreArea);
@@ -204,6 +217,15 @@ void TextPass(Store& store) {
     if (!handled) store.Skip();
   }
   write_abstract();
+  if (kept != nullptr) {
+    // An alert may have met a line of data.dbf that the later walk would
+    // read again.
+    if (store.alerts_shown() == alerts_before) {
+      kept->Finish();
+    } else {
+      kept->Drop();
+    }
+  }
 
   // 5. The index au on af.dbf, by its column au.
   store.Select(4);

@@ -8,11 +8,14 @@
 
 namespace wosnet {
 
+class KeptTagLines;
 class Store;
 
 // Fills the multi-line columns of core.dbf and au.dbf, af.dbf, em.dbf, and
-// builds the index au.ntx on af.dbf; ends with a full reset.
-void TextPass(Store& store);
+// builds the index au.ntx on af.dbf; ends with a full reset. With `kept`, the
+// walk also keeps the lines a later walk wants (store/kept_lines.h); they
+// are whole when it began on a "PT " line, went to the end and met no alert.
+void TextPass(Store& store, KeptTagLines* kept = nullptr);
 
 // Joins a continuation line's text to a multi-line value, which loses its
 // trailing spaces: a piece that then ends with the split marker loses the

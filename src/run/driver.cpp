@@ -15,6 +15,7 @@
 #include "base/byte_file.h"
 #include "base/value.h"
 #include "derive/abstracts.h"
+#include "derive/addresses.h"
 #include "derive/derive.h"
 #include "derive/references.h"
 #include "import/import.h"
@@ -308,12 +309,17 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     // So does the abstract file, once the text pass has written the
     // abstracts; leaving early removes what it wrote. (The reference pass,
     // which it waits for, is stopped first.)
+    // The text pass keeps the lines the address pass reads, which then need
+    // not walk data.dbf again.
     std::optional<AbstractsAhead> abstracts;
     std::optional<ReferencesAhead> references;
-    if (Import(store, input, &run.counts, [&] { references.emplace(store.dir()); })) {
+    KeptTagLines address_lines = AddressLinesToKeep();
+    if (Import(
+            store, input, &run.counts, [&] { references.emplace(store.dir()); },
+            ImportSteps::kOverlapped, &address_lines)) {
       run.imported = true;
       abstracts.emplace(store.dir(), references ? &*references : nullptr);
-      DeriveTables(store, references ? &*references : nullptr, &*abstracts);
+      DeriveTables(store, references ? &*references : nullptr, &*abstracts, &address_lines);
       if (lock != nullptr) lock->SetImportRunning(false);
     } else if (lock != nullptr) {
       lock->SetImportRunning(unfinished_before);  // nothing was imported

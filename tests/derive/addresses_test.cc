@@ -17,6 +17,7 @@
 #include "import/normalise.h"
 #include "import/tag_lines.h"
 #include "import/text_fields.h"
+#include "store/kept_lines.h"
 #include "store/store.h"
 #include "test_util.h"
 
@@ -432,6 +433,89 @@ TEST(AddressPassExport, RealExport) {
   }
   EXPECT_TRUE(found_turkey);
   EXPECT_FALSE(Records(dir / "csau.dbf").empty());
+}
+
+// What the import's steps up to the address pass leave in cs.dbf and
+// csau.dbf (their date bytes masked) and the alerts, with the address lines
+// kept by the text pass or read from data.dbf.
+struct AddressOutcome {
+  std::string cs, csau;
+  std::vector<std::vector<std::string>> alerts;
+  bool operator==(const AddressOutcome&) const = default;
+};
+
+AddressOutcome AddressesOf(const std::string& input, bool keep, bool* kept_whole = nullptr,
+                           size_t budget = KeptTagLines::kBudget) {
+  TempDir dir;
+  ScriptedConsole console;
+  console.alert_answers = {"Default", "Default", "Default"};
+  WriteFile(dir / "data.txt", input);
+  {
+    Store store(console, dir.path());
+    store.out().SetConsoleEcho(false);
+    KeptTagLines lines({"PT ", "C1 ", "RP "}, budget);
+    NormaliseInput(store);
+    Generate(store);
+    LoadTagLines(store);
+    DocumentPass(store);
+    TextPass(store, keep ? &lines : nullptr);
+    if (kept_whole != nullptr) *kept_whole = lines.WholeFor(Records(dir / "data.dbf").size());
+    AddressPass(store, keep ? &lines : nullptr);
+  }
+  auto masked = [&](const char* name) {
+    std::string bytes = ReadFile(dir / name);
+    if (bytes.size() > 3) bytes.replace(1, 3, "xxx");
+    return bytes;
+  };
+  return {masked("cs.dbf"), masked("csau.dbf"), console.alerts};
+}
+
+// The address pass reads the same lines from those the text pass kept as
+// from data.dbf: lines whose tags begin with two spaces after an address or
+// reprint group, joined broken lines, a marker before a tagged line. Where
+// the walks would begin on different lines, or the lines pass the budget,
+// nothing is kept and the pass reads data.dbf.
+TEST(AddressPassExport, LinesKeptByTheTextPassGiveTheSameTables) {
+  const std::string long_address =
+      "[Doe, John] " + std::string(150, 'A') + " Univ, " + std::string(120, 'B') + ", Boston, USA.";
+  const std::string groups =
+      "PT J\nAU Miller, A\n   Smith, B\nAF Miller, Anna\n   Smith, Bob\nTI A title\n"
+      "C1 [Miller, Anna; Smith, Bob] Univ Utrecht, Dept Chem, NL-3584 CH Utrecht, Netherlands.\n"
+      "   [Smith, Bob] Kuwait Univ, Kuwait, Kuwait.\n"
+      "  X an odd line after the addresses\n   its continuation\n"
+      "RP Miller, A (corresponding author), Univ Utrecht, Dept Chem, NL-3584 CH\n"
+      "   Utrecht, Netherlands.\n  Y another odd line\nER\n\n"
+      "PT J\nAU Doe, J\nAF Doe, John\nC1 " +
+      long_address +
+      "\n"
+      "C1 [Doe, John] Univ A, City|||\n   Part, USA.\n"
+      "C1 Univ Without Brackets, Town|||\nSO A JOURNAL\n   [Doe, John] not an address\n"
+      "RP Doe, J (reprint author), Univ A, City, USA.\nER\n\n"
+      "PT J\nAU Roe, R\nAF Roe, Rita\nRP Roe, R (reprint author), Inst X, Lyon, France.\n"
+      "C1 [Roe, Rita] Inst X, Lyon, France.\nER\nEF\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    bool whole;  // the kept lines serve the pass
+  };
+  const std::vector<Case> cases = {
+      {"groups", groups, true},
+      {"a real export", ReadFile(SourcePath("tests/data/bibliometrix-1.txt")), true},
+      {"another", ReadFile(SourcePath("tests/data/remnev-1.txt")), true},
+      {"a tag holding PT before the first PT line", "XPT first\n" + groups, false},
+      {"no PT line", "AU Miller, A\nC1 [Miller, A] Univ Utrecht, Utrecht, Netherlands.\nER\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AddressOutcome read = AddressesOf(c.input, false);
+    bool whole = false;
+    EXPECT_TRUE(AddressesOf(c.input, true, &whole) == read);
+    EXPECT_EQ(whole, c.whole);
+    if (!c.whole) continue;
+    EXPECT_TRUE(AddressesOf(c.input, true, &whole, 256) == read);  // past a small budget
+    EXPECT_FALSE(whole);
+  }
 }
 
 }  // namespace

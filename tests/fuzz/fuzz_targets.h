@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "derive/addresses.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "import/normalise.h"
@@ -162,7 +163,11 @@ inline void RunWholeImport(std::string_view input) {
   SilentConsole console;
   Store store(console, folder);
   try {
-    if (Import(store)) DeriveTables(store);
+    // The address pass reads the lines the text pass kept, as in a run.
+    KeptTagLines address_lines = AddressLinesToKeep();
+    if (Import(store, {}, nullptr, {}, ImportSteps::kOverlapped, &address_lines)) {
+      DeriveTables(store, nullptr, nullptr, &address_lines);
+    }
     for (char level : {'A', 'I', 'C'}) {
       BuildNetwork(store, level, equation);
       store.FullReset();
