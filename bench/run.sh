@@ -44,6 +44,8 @@ for entry in "${sizes[@]}"; do
   for level in "${levels[@]}"; do
     keys="N${level}3"
     ratios=()
+    totals=()
+    floors=()
     for _ in $(seq "${BENCH_REPEAT:-1}"); do
       sync  # the run starts, as the floor does, with nothing left to write back
       sleep "${BENCH_SETTLE:-2}"
@@ -80,10 +82,18 @@ for entry in "${sizes[@]}"; do
         awk '{printf "  %-24s %7.2fs  main thread %6.2fs  peak so far %5d MB\n", $1, $2, $4, $3}' || true
       find "$dir" -maxdepth 1 -type f ! -name data.txt -delete
       ratios+=("$ratio")
+      totals+=("$total")
+      floors+=("$floor")
     done
     if [ "${#ratios[@]}" -gt 1 ]; then
-      printf 'size=%s level=%s ratios %s median=%s\n' "$entry" "$level" "${ratios[*]}" \
-        "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR]=$1} END {print r[int((NR+1)/2)]}')"
+      # Also the fastest run against the fastest floor: a neighbour's burst
+      # on a shared machine slows a run or a floor, never speeds it up.
+      best_total=$(printf '%s\n' "${totals[@]}" | sort -n | head -1)
+      best_floor=$(printf '%s\n' "${floors[@]}" | sort -n | head -1)
+      printf 'size=%s level=%s ratios %s median=%s best=%.2fs/%.2fs=%s\n' "$entry" "$level" \
+        "${ratios[*]}" \
+        "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR]=$1} END {print r[int((NR+1)/2)]}')" \
+        "$best_total" "$best_floor" "$(echo "scale=2; $best_total / $best_floor" | bc)"
     fi
   done
 done
