@@ -167,7 +167,7 @@ class ReferenceWalk {
     store_.Select(kReferenceArea);
     if (whole_rows_) {
       bool year_fits = true;
-      if (year > 0) year_text_ = NumberDisplay(year, year_width_, year_decimals_, &year_fits);
+      const std::string* year_text = year > 0 ? &YearText(year, &year_fits) : nullptr;
       if (year_fits) {
         row_->Begin();
         row_->Put(text_column_, stored_text);
@@ -175,7 +175,7 @@ class ReferenceWalk {
         row_->Put(nr_column_, walk_.document_number());
         row_->Put(doi_column_, stored_doi);
         if (comma > 0) row_->Put(author_column_, author);
-        if (year > 0) row_->Put(year_column_, year_text_);
+        if (year_text != nullptr) row_->Put(year_column_, *year_text);
         row_->End();
         return;
       }
@@ -207,7 +207,32 @@ class ReferenceWalk {
   int year_width_ = 0;
   int year_decimals_ = 0;
   std::optional<WholeRow> row_;  // the row being made
-  std::string year_text_;        // the year as its column shows it
+  // The year as its column shows it; whether it fits goes to *fits. The
+  // references share a few hundred years, each displayed once.
+  const std::string& YearText(double year, bool* fits) {
+    const bool kept = year < kKeptYears && year == static_cast<double>(static_cast<int>(year));
+    if (!kept) {
+      year_text_ = NumberDisplay(year, year_width_, year_decimals_, fits);
+      return year_text_;
+    }
+    if (year_texts_.empty()) year_texts_.resize(kKeptYears);
+    YearShown& shown = year_texts_[static_cast<size_t>(year)];
+    if (!shown.done) {
+      shown.text = NumberDisplay(year, year_width_, year_decimals_, &shown.fits);
+      shown.done = true;
+    }
+    *fits = shown.fits;
+    return shown.text;
+  }
+
+  static constexpr int kKeptYears = 10000;
+  struct YearShown {
+    std::string text;
+    bool fits = true;
+    bool done = false;
+  };
+  std::vector<YearShown> year_texts_;  // by year, as displayed
+  std::string year_text_;              // a year not kept there
 };
 
 // Empties cr.dbf and fills it by the walk, with data.dbf and core.dbf
