@@ -450,6 +450,22 @@ std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
   return out;
 }
 
+bool WholeNumberDisplayInto(double x, int w, int d, char* out) {
+  constexpr int kMostDigits = 15;
+  if (d > 0 || w <= 0 || !(x >= 0) || x >= kPowersOfTen[std::min(w, kMostDigits)] ||
+      x != std::trunc(x)) {
+    return false;
+  }
+  uint64_t n = static_cast<uint64_t>(x);
+  char* at = out + w;
+  do {
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  std::memset(out, ' ', static_cast<size_t>(at - out));
+  return true;
+}
+
 std::string NumberDisplay(double x, int w, int d, bool* fits) {
   if (d < 0) d = 0;
   if (!std::isfinite(x)) {

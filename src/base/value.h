@@ -100,6 +100,10 @@ std::string Spaces(int64_t n);
 // (and returns w "*") when the digits and sign do not fit.
 std::string NumberDisplay(double x, int w, int d, bool* fits = nullptr);
 std::string NumberDisplay(int64_t x, int w, int d, bool* fits = nullptr);
+// The display of a whole number 0 <= x < 10^w without decimals (at most 15
+// digits) written straight into out[0..w): what NumberDisplay gives for it.
+// False, and nothing written, for any other number or layout.
+bool WholeNumberDisplayInto(double x, int w, int d, char* out);
 // Default form: the number's own width and decimals (plus point and decimals).
 std::string NumberDisplay(const Number& n, bool* fits = nullptr);
 // The default form with the leading blanks removed ("3", "0.333333").

@@ -221,8 +221,12 @@ bool Table::WriteNumber(int column, double value) {
   if (Eof()) return true;
   const ColumnSpec& column_spec = columns_[column];
   bool fits = true;
-  std::string display = NumberDisplay(value, column_spec.width, column_spec.decimals, &fits);
-  std::memcpy(MutableRecordAt(recno_) + offsets_[column], display.data(), column_spec.width);
+  char* at = MutableRecordAt(recno_) + offsets_[column];
+  // Positions, counts and years: whole numbers, written without a string.
+  if (!WholeNumberDisplayInto(value, column_spec.width, column_spec.decimals, at)) {
+    std::string display = NumberDisplay(value, column_spec.width, column_spec.decimals, &fits);
+    std::memcpy(at, display.data(), column_spec.width);
+  }
   KeyColumnWritten(column);
   return fits;
 }

@@ -317,6 +317,29 @@ TEST(ValueTest, IntegerDisplaysAgreeWithTheirDecimalText) {
   }
 }
 
+// The whole-number display written in place is NumberDisplay's, and is
+// taken for every whole number from 0 that fits a column without decimals.
+TEST(ValueTest, WholeNumberDisplayInPlaceAgreesWithNumberDisplay) {
+  std::vector<double> values = {-0.0,   0.5,   -1,    1e15 - 1, 1e15,    123456789012345.0,
+                                2.5e-9, 1e300, -1e15, NAN,      INFINITY};
+  for (int x = 0; x <= 1100; ++x) values.push_back(x);
+  for (const double x : values) {
+    for (int w = -1; w <= 22; ++w) {
+      for (int d = -1; d <= 2; ++d) {
+        std::string out(w > 0 ? static_cast<size_t>(w) : 0, '?');
+        const bool whole = x >= 0 && x == std::trunc(x) && x < 1e15 && d <= 0 && w > 0 &&
+                           std::to_string(static_cast<int64_t>(x)).size() <= static_cast<size_t>(w);
+        ASSERT_EQ(WholeNumberDisplayInto(x, w, d, out.data()), whole) << x << ' ' << w << ' ' << d;
+        if (whole) {
+          ASSERT_EQ(out, NumberDisplay(x, w, d)) << x << ' ' << w << ' ' << d;
+        } else {
+          ASSERT_EQ(out, std::string(out.size(), '?')) << x << ' ' << w << ' ' << d;
+        }
+      }
+    }
+  }
+}
+
 TEST(ValueTest, DefaultFormFollowsTheOrigin) {
   struct Case {
     Number n;
