@@ -27,20 +27,18 @@ bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Lays out the digits of a non-negative number in w characters with d
-// decimals: `int_digits` is the integer part without leading zeros (may be
-// empty), `frac_digits` exactly d digits. Returns false when it does not fit.
-bool Layout(std::string_view int_digits, std::string_view frac_digits, bool negative, int w, int d,
-            std::string* out) {
+// decimals into out[0..w): `int_digits` is the integer part without leading
+// zeros (may be empty), `frac_digits` exactly d digits. Returns false, with
+// nothing written, when it does not fit.
+bool LayoutInto(std::string_view int_digits, std::string_view frac_digits, bool negative, int w,
+                int d, char* out) {
   if (int_digits.empty()) int_digits = "0";
   const int int_width = d > 0 ? w - d - 1 : w;
   const int needed = static_cast<int>(int_digits.size()) + (negative ? 1 : 0);
-  if (int_width < needed) {
-    out->assign(w > 0 ? static_cast<size_t>(w) : 0, '*');
-    return false;
-  }
+  if (int_width < needed) return false;
   // Blanks, then the sign, the integer digits and the fraction in place.
-  out->assign(static_cast<size_t>(w), ' ');
-  char* at = out->data() + (int_width - needed);
+  std::memset(out, ' ', static_cast<size_t>(w));
+  char* at = out + (int_width - needed);
   if (negative) *at++ = '-';
   std::memcpy(at, int_digits.data(), int_digits.size());
   at += int_digits.size();
@@ -49,6 +47,15 @@ bool Layout(std::string_view int_digits, std::string_view frac_digits, bool nega
     std::memcpy(at, frac_digits.data(), frac_digits.size());
   }
   return true;
+}
+
+// The same into a string, which holds w "*" when the number does not fit.
+bool Layout(std::string_view int_digits, std::string_view frac_digits, bool negative, int w, int d,
+            std::string* out) {
+  out->resize(w > 0 ? static_cast<size_t>(w) : 0);
+  if (LayoutInto(int_digits, frac_digits, negative, w, d, out->data())) return true;
+  out->assign(out->size(), '*');
+  return false;
 }
 
 // Writes ax with `precision` fraction digits as printf does.
@@ -451,19 +458,12 @@ std::string NumberDisplay(int64_t x, int w, int d, bool* fits) {
 }
 
 bool WholeNumberDisplayInto(double x, int w, int d, char* out) {
-  constexpr int kMostDigits = 15;
-  if (d > 0 || w <= 0 || !(x >= 0) || x >= kPowersOfTen[std::min(w, kMostDigits)] ||
-      x != std::trunc(x)) {
-    return false;
-  }
-  uint64_t n = static_cast<uint64_t>(x);
-  char* at = out + w;
-  do {
-    *--at = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  std::memset(out, ' ', static_cast<size_t>(at - out));
-  return true;
+  if (d > 0 || w <= 0 || !(x >= 0) || x >= 1e15 || x != std::trunc(x)) return false;
+  char digits[16];
+  const char* const end =
+      std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(x)).ptr;
+  return LayoutInto(std::string_view(digits, static_cast<size_t>(end - digits)), {}, false, w, 0,
+                    out);
 }
 
 std::string NumberDisplay(double x, int w, int d, bool* fits) {
