@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/platform.h"
 #include "dbf/column.h"
 
 namespace wosnet {
@@ -85,6 +86,15 @@ class Index {
     return limits;
   }
 
+  // Builds the entries for records 1..count by copying the index file
+  // `source`, which the same build wrote over these very records, instead of
+  // sorting them again; the copy is this index's file, kept there as a build
+  // of many records is. False (nothing changed) when the index is small
+  // enough to be built in memory, when `source` is not a file this build
+  // would write, or when a file cannot be read or written. The caller
+  // vouches that the records are the ones `source` was built over.
+  bool CopyBuilt(const std::string& source, int64_t count, const RecordSource& record_at);
+
   // Writes the index file (replacing it). False with *os_error when it fails.
   [[nodiscard]] bool Write(int* os_error);
   // Reads an index file written by Write for a table with these columns.
@@ -107,6 +117,12 @@ class Index {
   // The sort in runs and the merge into the index file; false (nothing
   // changed) when a file cannot be written.
   bool BuildInFile(int64_t count, const RecordSource& record_at);
+  // One sample key in this many entries of an index kept in its file: 32,
+  // or more where that would keep over file_build_limits().most_samples.
+  static size_t SampleStride(int64_t count);
+  // Makes the entries in `file` (built or copied) this index's own.
+  void KeepInFile(std::unique_ptr<IndexFileEntries> entries, platform::File file, int64_t count,
+                  const RecordSource& record_at);
   // The index file's header bytes.
   static std::string HeaderOf(const KeySpec& key_spec, bool unique, uint32_t entries);
   // Brings the entries of an index kept in its file back into memory; true

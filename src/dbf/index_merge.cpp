@@ -104,9 +104,7 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
 
     // One sample key in `stride` entries: 32, or more where that would keep
     // over limits.most_samples of them.
-    const size_t stride =
-        std::max(IndexFileEntries::kSampleStride,
-                 std::bit_ceil(static_cast<size_t>(count) / limits.most_samples + 1));
+    const size_t stride = SampleStride(count);
     file_entries->stride = stride;
     std::string out = HeaderOf(key_spec_, unique_, 0);
     file_entries->first_offset = out.size();
@@ -146,19 +144,93 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   (void)runs.Close();  // a scratch file, erased next
   platform::Erase(runs_path);
   if (!ok) return false;
-  file_entries->file = std::move(file);
-  file_entries->path = path_;
-  file_entries->width = width;
-  file_entries->entry_bytes = entry_bytes;
-  file_entries->record_count = count;
-  file_entries->record_at = record_at;
-  file_entries->sample_keys.shrink_to_fit();
-  file_entries->sample_records.shrink_to_fit();
-  file_ = std::move(file_entries);
+  KeepInFile(std::move(file_entries), std::move(file), count, record_at);
+  return true;
+}
+
+size_t Index::SampleStride(int64_t count) {
+  return std::max(IndexFileEntries::kSampleStride,
+                  std::bit_ceil(static_cast<size_t>(count) / file_build_limits().most_samples + 1));
+}
+
+void Index::KeepInFile(std::unique_ptr<IndexFileEntries> entries, platform::File file,
+                       int64_t count, const RecordSource& record_at) {
+  entries->file = std::move(file);
+  entries->path = path_;
+  entries->width = key_spec_.width;
+  entries->entry_bytes = key_spec_.width + 4;
+  entries->record_count = count;
+  entries->record_at = record_at;
+  entries->sample_keys.shrink_to_fit();
+  entries->sample_records.shrink_to_fit();
+  file_ = std::move(entries);
   keys_ = std::string();
   blocks_.clear();
   blocks_.shrink_to_fit();
   changed_ = false;
+}
+
+bool Index::CopyBuilt(const std::string& source, int64_t count, const RecordSource& record_at) {
+  if (count <= kInMemoryRecords) return false;  // built in memory: the copy would gain nothing
+  platform::File from(platform::OpenRead(source));
+  if (!from.is_open()) return false;
+  const size_t width = key_spec_.width;
+  const size_t entry_bytes = width + 4;
+  // The header must be the one this index's build would write: the same key
+  // expression, type, width and uniqueness, and an entry for every record
+  // (at most one for each in a unique index).
+  char fixed[kIndexHeaderBytes];
+  IndexFileHeader header;
+  size_t expression_length = 0;
+  if (platform::ReadAt(from.get(), fixed, sizeof fixed, 0) != static_cast<int64_t>(sizeof fixed) ||
+      !IndexFileHeader::Decode(fixed, &header, &expression_length)) {
+    return false;
+  }
+  const uint32_t entries = header.entries;
+  const std::string expected = HeaderOf(key_spec_, unique_, entries);
+  std::string head(expected.size(), '\0');
+  const uint64_t size = expected.size() + static_cast<uint64_t>(entries) * entry_bytes;
+  if ((unique_ ? entries > count : entries != count) ||
+      platform::Size(from.get()) != static_cast<int64_t>(size) ||
+      platform::ReadAt(from.get(), head.data(), head.size(), 0) !=
+          static_cast<int64_t>(head.size()) ||
+      head != expected) {
+    return false;
+  }
+
+  platform::File file(platform::Create(path_));
+  if (!file.is_open()) return false;
+  auto file_entries = std::make_unique<IndexFileEntries>();
+  const size_t stride = SampleStride(count);
+  file_entries->stride = stride;
+  file_entries->first_offset = expected.size();
+  file_entries->count = entries;
+  QueuedWrites writes;
+  const size_t chunk_entries = kIndexWriteChunk / entry_bytes + 1;
+  std::string chunk;
+  uint64_t offset = expected.size();
+  size_t entry = 0;
+  bool ok = writes.Write(file.get(), head, 0) == expected.size();
+  while (ok && entry < entries) {
+    const size_t take = std::min<size_t>(chunk_entries, entries - entry);
+    chunk.resize(take * entry_bytes);
+    if (platform::ReadAt(from.get(), chunk.data(), chunk.size(), offset) !=
+        static_cast<int64_t>(chunk.size())) {
+      ok = false;
+      break;
+    }
+    for (size_t i = (stride - entry % stride) % stride; i < take; i += stride) {
+      const char* sample = chunk.data() + i * entry_bytes;
+      file_entries->sample_keys.append(sample, width);
+      file_entries->sample_records.push_back(GetU32(sample + width));
+    }
+    entry += take;
+    offset += writes.Write(file.get(), chunk, offset);
+  }
+  // Every queued write is done before the file serves the entries.
+  ok = writes.Settle() == 0 && ok;
+  if (!ok) return false;
+  KeepInFile(std::move(file_entries), std::move(file), count, record_at);
   return true;
 }
 

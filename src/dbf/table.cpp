@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "base/value.h"
@@ -341,6 +342,21 @@ void Table::Pack() {
 
 bool Table::BuildIndex(const std::string& path, std::string_view key_expression, bool unique,
                        int* os_error) {
+  return MakeIndex(path, key_expression, unique, [&](Index& index) {
+    index.Build(record_count_, [this](int64_t r) { return RecordAt(r); });
+    return index.Write(os_error);
+  });
+}
+
+bool Table::CopyIndex(const std::string& path, const std::string& source,
+                      std::string_view key_expression, bool unique) {
+  return MakeIndex(path, key_expression, unique, [&](Index& index) {
+    return index.CopyBuilt(source, record_count_, [this](int64_t r) { return RecordAt(r); });
+  });
+}
+
+bool Table::MakeIndex(const std::string& path, std::string_view key_expression, bool unique,
+                      const std::function<bool(Index&)>& fill) {
   SyncIndexes();
   KeySpec column_spec;
   if (!ParseKeyExpression(key_expression, columns_, offsets_, &column_spec)) {
@@ -349,8 +365,7 @@ bool Table::BuildIndex(const std::string& path, std::string_view key_expression,
   }
   CloseIndexes();
   auto index = std::make_unique<Index>(path, column_spec, unique);
-  index->Build(record_count_, [this](int64_t r) { return RecordAt(r); });
-  if (!index->Write(os_error)) return false;
+  if (!fill(*index)) return false;
   indexes_.push_back(std::move(index));
   key_column_[column_spec.column] = true;
   GoTop();

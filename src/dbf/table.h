@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +102,12 @@ class Table {
   // file cannot be created; *os_error set.
   [[nodiscard]] bool BuildIndex(const std::string& path, std::string_view key_expression,
                                 bool unique, int* os_error);
+  // The same index made by copying the index file `source`, which the same
+  // build wrote over these very records, instead of sorting them again
+  // (Index::CopyBuilt; the caller vouches for the records). False, with no
+  // index open, when the copy cannot be made: building it is then the way.
+  [[nodiscard]] bool CopyIndex(const std::string& path, const std::string& source,
+                               std::string_view key_expression, bool unique);
   // Opens an index file on this table; it becomes controlling when none was.
   [[nodiscard]] bool OpenIndex(const std::string& path, int* os_error);
   void CloseIndexes();
@@ -175,6 +182,10 @@ class Table {
   char* MutableRecordAt(int64_t record);
   Page& SlotOf(int64_t page) const { return pages_[static_cast<size_t>(page) & (kPageSlots - 1)]; }
   Page& LoadPage(int64_t page) const;
+  // BuildIndex and CopyIndex: a new index filled by `fill` becomes the only
+  // open one.
+  bool MakeIndex(const std::string& path, std::string_view key_expression, bool unique,
+                 const std::function<bool(Index&)>& fill);
   void UpdateIndexes();  // for the record in key_dirty_record_
   void WritePage(Page& page) const;
   // Writes dirty pages back, one write per run of consecutive pages.

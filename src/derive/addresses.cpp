@@ -250,7 +250,7 @@ void CleanUp(Store& store) {
 
 KeptTagLines AddressLinesToKeep() { return KeptTagLines({"PT ", "C1 ", "RP "}); }
 
-void AddressPass(Store& store, KeptTagLines* kept) {
+void AddressPass(Store& store, KeptTagLines* kept, const IndexNote* author_index) {
   OperationScope scope(store, "ADDRESSES", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -268,7 +268,7 @@ void AddressPass(Store& store, KeptTagLines* kept) {
   StepTimer timer;
   store.Select(kFullNameArea);
   store.Use("af");
-  store.BuildIndex("au8", "au");
+  store.BuildIndex("au8", "au", author_index, nullptr);
   store.Select(kAuthorArea);
   store.Use("au");
   store.BuildIndex("au9", "upper(au)");

@@ -12,9 +12,9 @@
 namespace wosnet {
 
 void DeriveTables(Store& store, ReferencesAhead* references, AbstractsAhead* abstracts,
-                  KeptTagLines* address_lines) {
+                  KeptTagLines* address_lines, const IndexNote* author_index) {
   StepTimer timer;
-  AddressPass(store, address_lines);
+  AddressPass(store, address_lines, author_index);
   timer.Lap("ADDRESSES");
   ReferencePass(store, references);
   timer.Lap("REFERENCES");

@@ -13,8 +13,10 @@ class ReferencesAhead;
 
 // With `references` the reference pass has run ahead and is waited for at
 // its place; so is the abstract file with `abstracts`. `address_lines` are
-// those the text pass kept for the address pass, if any.
+// those the text pass kept for the address pass, if any, and `author_index`
+// its note of au.ntx.
 void DeriveTables(Store& store, ReferencesAhead* references = nullptr,
-                  AbstractsAhead* abstracts = nullptr, KeptTagLines* address_lines = nullptr);
+                  AbstractsAhead* abstracts = nullptr, KeptTagLines* address_lines = nullptr,
+                  const IndexNote* author_index = nullptr);
 
 }  // namespace wosnet

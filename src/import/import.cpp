@@ -124,7 +124,7 @@ bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& 
 
 bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
             const std::function<void()>& documents_done, ImportSteps steps,
-            KeptTagLines* kept_lines) {
+            KeptTagLines* kept_lines, IndexNote* author_index) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -165,7 +165,7 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
   documents.reset();
   timer.Lap("DOCUMENTS");
   if (documents_done) documents_done();
-  TextPass(store, kept_lines);
+  TextPass(store, kept_lines, author_index);
   timer.Lap("TEXTPASS");
   return true;
 }

@@ -8,6 +8,7 @@
 
 namespace wosnet {
 
+class IndexNote;
 class KeptTagLines;
 class Store;
 
@@ -20,11 +21,13 @@ class Store;
 // data.dbf as they are.
 // Whether data2.txt is loaded while it is written (on a second thread) or
 // after it is whole; the tables and the screen are the same.
-// `kept_lines` go to the text pass, which keeps the lines it wants.
+// `kept_lines` and `author_index` go to the text pass, which keeps the lines
+// it wants and notes its index au.ntx there.
 enum class ImportSteps { kOverlapped, kInTurn };
 
 bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr,
             const std::function<void()>& documents_done = {},
-            ImportSteps steps = ImportSteps::kOverlapped, KeptTagLines* kept_lines = nullptr);
+            ImportSteps steps = ImportSteps::kOverlapped, KeptTagLines* kept_lines = nullptr,
+            IndexNote* author_index = nullptr);
 
 }  // namespace wosnet

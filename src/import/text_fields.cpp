@@ -78,7 +78,7 @@ void JoinLine(std::string& value, std::string_view line) {
   value.append(line);
 }
 
-void TextPass(Store& store, KeptTagLines* kept) {
+void TextPass(Store& store, KeptTagLines* kept, IndexNote* author_index) {
   OperationScope scope(store, "TEXTPASS", __LINE__);
   const int64_t alerts_before = store.alerts_shown();
 
@@ -229,7 +229,7 @@ void TextPass(Store& store, KeptTagLines* kept) {
 
   // 5. The index au on af.dbf, by its column au.
   store.Select(4);
-  store.BuildIndex("au", "au");
+  store.BuildIndex("au", "au", nullptr, author_index);
 
   // 6. The full reset closes every table.
   store.FullReset();

@@ -8,6 +8,7 @@
 
 namespace wosnet {
 
+class IndexNote;
 class KeptTagLines;
 class Store;
 
@@ -15,7 +16,9 @@ class Store;
 // builds the index au.ntx on af.dbf; ends with a full reset. With `kept`, the
 // walk also keeps the lines a later walk wants (store/kept_lines.h); they
 // are whole when it began on a "PT " line, went to the end and met no alert.
-void TextPass(Store& store, KeptTagLines* kept = nullptr);
+// With `author_index`, au.ntx is noted there for the address pass, which
+// builds the same index as au8.ntx.
+void TextPass(Store& store, KeptTagLines* kept = nullptr, IndexNote* author_index = nullptr);
 
 // Joins a continuation line's text to a multi-line value, which loses its
 // trailing spaces: a piece that then ends with the split marker loses the

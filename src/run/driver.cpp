@@ -310,16 +310,19 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     // abstracts; leaving early removes what it wrote. (The reference pass,
     // which it waits for, is stopped first.)
     // The text pass keeps the lines the address pass reads, which then need
-    // not walk data.dbf again.
+    // not walk data.dbf again, and notes its index au.ntx, which the address
+    // pass copies instead of building it again as au8.ntx.
     std::optional<AbstractsAhead> abstracts;
     std::optional<ReferencesAhead> references;
     KeptTagLines address_lines = AddressLinesToKeep();
+    IndexNote author_index;
     if (Import(
             store, input, &run.counts, [&] { references.emplace(store.dir()); },
-            ImportSteps::kOverlapped, &address_lines)) {
+            ImportSteps::kOverlapped, &address_lines, &author_index)) {
       run.imported = true;
       abstracts.emplace(store.dir(), references ? &*references : nullptr);
-      DeriveTables(store, references ? &*references : nullptr, &*abstracts, &address_lines);
+      DeriveTables(store, references ? &*references : nullptr, &*abstracts, &address_lines,
+                   &author_index);
       if (lock != nullptr) lock->SetImportRunning(false);
     } else if (lock != nullptr) {
       lock->SetImportRunning(unfinished_before);  // nothing was imported

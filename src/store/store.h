@@ -21,6 +21,7 @@
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/fixed_width.h"
+#include "store/index_note.h"
 #include "store/output.h"
 
 namespace wosnet {
@@ -177,6 +178,11 @@ class Store {
   // Key expressions: a column name ("country"), "upper(au)", a numeric column
   // ("varnr"). The new index replaces the open ones and becomes controlling.
   void BuildIndex(std::string_view name, std::string_view key_expression);
+  // The same; with a note of the same index built before over this table,
+  // the noted file is copied instead when the note still holds. `taken`, when
+  // given, then notes the index this build makes.
+  void BuildIndex(std::string_view name, std::string_view key_expression, const IndexNote* same,
+                  IndexNote* taken);
   void SetUniqueIndexing(bool on) { unique_indexing_ = on; }
   bool unique_indexing() const { return unique_indexing_; }
   void CloseIndexes();

@@ -165,8 +165,9 @@ inline void RunWholeImport(std::string_view input) {
   try {
     // The address pass reads the lines the text pass kept, as in a run.
     KeptTagLines address_lines = AddressLinesToKeep();
-    if (Import(store, {}, nullptr, {}, ImportSteps::kOverlapped, &address_lines)) {
-      DeriveTables(store, nullptr, nullptr, &address_lines);
+    IndexNote author_index;
+    if (Import(store, {}, nullptr, {}, ImportSteps::kOverlapped, &address_lines, &author_index)) {
+      DeriveTables(store, nullptr, nullptr, &address_lines, &author_index);
     }
     for (char level : {'A', 'I', 'C'}) {
       BuildNetwork(store, level, equation);

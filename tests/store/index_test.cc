@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
+#include "base/value.h"
 #include "store/store.h"
 #include "test_util.h"
 
@@ -344,6 +347,88 @@ TEST_F(IndexTest, LargeIndexFromManyRunsWithWideSampleStride) {
   limits = {.run_records = 4099, .most_samples = 1000};
   CheckLargeIndexKeptInItsFile(store_, dir_);
   limits = saved;
+}
+
+// A noted index is copied while the note holds, and built otherwise. The
+// source file's entries are put out of order first, which a copy carries over
+// and a build does not, so the file made tells which it was.
+TEST(IndexNoteTest, NotedIndexIsCopiedWhileTheNoteHolds) {
+  constexpr int64_t kRecords = 150000;
+  struct Case {
+    const char* name;
+    std::function<void(Store&)> between;  // after the note is taken
+    const char* key = "country";
+    bool unique = false;
+    bool copied;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", [](Store&) {}, "country", false, true},
+      {"one sample key in 256 entries",
+       [](Store&) { Index::file_build_limits().most_samples = 1000; }, "country", false, true},
+      {"an alert since", [](Store& store) { store.OpenIndex("missing"); }, "country", false, false},
+      {"a record more", [](Store& store) { store.AppendBlank(); }, "country", false, false},
+      {"another key", [](Store&) {}, "upper(country)", false, false},
+      {"unique", [](Store&) {}, "country", true, false},
+      {"a source cut short",
+       [](Store& store) { std::filesystem::resize_file(store.PathOf("first.ntx"), 1000); },
+       "country", false, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ScriptedConsole console;
+    console.alert_answers = {"Default"};
+    Store store(console, dir.path());
+    store.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 24, 0}});
+    std::mt19937 random(7);
+    for (int64_t r = 1; r <= kRecords; ++r) {
+      store.AppendBlank();
+      store.Write("country", "Country " + std::to_string(random() % 5000));
+    }
+    IndexNote note;
+    store.BuildIndex("first", "country", nullptr, &note);
+    store.CloseAll();
+    // The first two entries' record numbers swapped: no build writes that.
+    std::string source = testing::ReadFile(dir.path() / "first.ntx");
+    const size_t entries = source.size() - 28 * kRecords;
+    std::swap_ranges(source.begin() + entries + 24, source.begin() + entries + 28,
+                     source.begin() + entries + 28 + 24);
+    testing::WriteFile(dir.path() / "first.ntx", source);
+    store.Use("cs");
+    c.between(store);
+    const int64_t records = store.RecCount();
+    store.SetUniqueIndexing(c.unique);
+    store.BuildIndex("second", c.key, &note, nullptr);
+    store.SetUniqueIndexing(false);
+    Index::file_build_limits() = Index::FileBuildLimits();
+    // Where the seeks land and how many entries a walk meets (not the first
+    // key, whose entries were swapped).
+    auto seeks = [&] {
+      std::vector<int64_t> found;
+      for (int k = 1; k < 5000; k += 97) {
+        const std::string key = "Country " + std::to_string(k);
+        store.Seek(c.key[0] == 'u' ? Upper(key) : key);
+        found.push_back(store.RecNo());
+      }
+      int64_t walked = 0;
+      for (store.GoTop(); !store.Eof(); store.Skip(1)) ++walked;
+      found.push_back(walked);
+      store.CloseAll();
+      return found;
+    };
+    const std::vector<int64_t> found = seeks();
+    const std::string made = testing::ReadFile(dir.path() / "second.ntx");
+    store.Use("cs");
+    store.SetUniqueIndexing(c.unique);
+    store.BuildIndex("built", c.key);
+    store.SetUniqueIndexing(false);
+    EXPECT_EQ(found, seeks()) << c.name;
+    // (Compared as a whole, but not printed: the files are megabytes.)
+    EXPECT_TRUE(made == (c.copied ? source : testing::ReadFile(dir.path() / "built.ntx")))
+        << c.name;
+    if (!c.unique) {
+      EXPECT_EQ(found.back(), records) << c.name;
+    }
+  }
 }
 
 TEST_F(IndexTest, OpenIndexReadsTheFileBack) {
