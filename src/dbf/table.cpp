@@ -393,6 +393,10 @@ void Table::CloseIndexes() {
   key_column_.assign(columns_.size(), false);
 }
 
+const KeySpec* Table::ControllingKey() const {
+  return indexes_.empty() ? nullptr : &indexes_[0]->key_spec();
+}
+
 bool Table::Seek(std::string_view key) {
   SyncIndexes();
   int64_t record = HasIndex() ? indexes_[0]->Seek(key) : 0;

@@ -24,6 +24,7 @@
 namespace wosnet {
 
 class Index;
+struct KeySpec;
 
 class Table {
  public:
@@ -112,6 +113,8 @@ class Table {
   [[nodiscard]] bool OpenIndex(const std::string& path, int* os_error);
   void CloseIndexes();
   bool HasIndex() const { return !indexes_.empty(); }
+  // What the controlling index reads; nullptr when no index is open.
+  const KeySpec* ControllingKey() const;
   // Seek in the controlling index with the prefix rule; sets found.
   bool Seek(std::string_view key);
 

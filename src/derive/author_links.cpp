@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/value.h"
+#include "dbf/index.h"
+#include "dbf/table.h"
 
 namespace wosnet {
 namespace {
@@ -74,6 +76,40 @@ void LinkEntries(Store& store, const LinkColumns& link, std::string_view key,
   }
 }
 
+// Links the entries of this document named exactly `wanted_name`, in record
+// order; false when there is none.
+bool LinkDocumentEntries(Store& store, const LinkColumns& link,
+                         const AuthorLinker::DocumentEntries& entries, std::string_view wanted_name,
+                         std::string_view document_number, int address_position) {
+  const std::vector<AuthorLinker::Entry>& in_order = entries.in_order;
+  bool linked = false;
+  if (entries.by_name.empty()) {
+    for (const AuthorLinker::Entry& entry : in_order) {
+      if (entry.name == wanted_name) {
+        AppendLink(store, link, document_number, entry.position, address_position);
+        linked = true;
+      }
+    }
+    return linked;
+  }
+  auto at = std::lower_bound(
+      entries.by_name.begin(), entries.by_name.end(), wanted_name,
+      [&](uint32_t entry, std::string_view key) { return in_order[entry].name < key; });
+  for (; at != entries.by_name.end() && in_order[*at].name == wanted_name; ++at) {
+    AppendLink(store, link, document_number, in_order[*at].position, address_position);
+    linked = true;
+  }
+  return linked;
+}
+
+// True when a byte of `text` comes before a space.
+bool HoldsByteBelowSpace(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < ' ') return true;
+  }
+  return false;
+}
+
 // Links every name of the author list. With `entries` (the full-name entries
 // of this document, in record order) a name found in the full-name table is
 // linked from them; otherwise from the scan of the index.
@@ -91,6 +127,11 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
     const std::string_view name = TrimLeadingView(remainder.substr(0, semicolon - 1));
     remainder.remove_prefix(semicolon);
     store.Select(kFullNameArea);
+    if (entries != nullptr && entries->found_without_seek &&
+        LinkDocumentEntries(store, link, *entries, TrimTrailingView(name), document_number,
+                            address_position)) {
+      continue;
+    }
     if (store.Seek(name)) {
       if (entries == nullptr) {
         LinkEntries(store, link, name, document_number, address_position);
@@ -101,21 +142,7 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
       // of this document.
       const std::string_view wanted_name = TrimTrailingView(name);
       if (!SameText(store.ReadRaw(name_column), wanted_name)) continue;
-      const std::vector<AuthorLinker::Entry>& in_order = entries->in_order;
-      if (entries->by_name.empty()) {
-        for (const AuthorLinker::Entry& entry : in_order) {
-          if (entry.name == wanted_name) {
-            AppendLink(store, link, document_number, entry.position, address_position);
-          }
-        }
-        continue;
-      }
-      auto at = std::lower_bound(
-          entries->by_name.begin(), entries->by_name.end(), wanted_name,
-          [&](uint32_t entry, std::string_view key) { return in_order[entry].name < key; });
-      for (; at != entries->by_name.end() && in_order[*at].name == wanted_name; ++at) {
-        AppendLink(store, link, document_number, in_order[*at].position, address_position);
-      }
+      LinkDocumentEntries(store, link, *entries, wanted_name, document_number, address_position);
       continue;
     }
     const std::string key = FallbackKey(name);
@@ -148,6 +175,7 @@ AuthorLinker::AuthorLinker(Store& store, int document_area) : store_(store) {
   const int document_column = store_.FieldIndex("nr");
   const int64_t document_position = store_.RecNo();
   in_document_order_ = true;
+  bool below_space = false;  // in a name of af.dbf
   int64_t ordinal = 0;
   int64_t record = 1;
   for (store_.GoTop(); !store_.Eof(); store_.Skip()) {
@@ -156,10 +184,22 @@ AuthorLinker::AuthorLinker(Store& store, int document_area) : store_(store) {
       in_document_order_ = false;
       break;
     }
-    while (record <= record_count_ && SameText(DocumentAt(record), document)) ++record;
+    while (record <= record_count_ && SameText(DocumentAt(record), document)) {
+      if (name_column_ >= 0 && HoldsByteBelowSpace(store_.ReadRaw(name_column_))) {
+        below_space = true;
+      }
+      ++record;
+    }
     store_.Select(document_area);
   }
   if (record <= record_count_) in_document_order_ = false;
+  store_.Select(kFullNameArea);
+  const Table* names = store_.current_table();
+  const KeySpec* key = names != nullptr ? names->ControllingKey() : nullptr;
+  entries_.found_without_seek = in_document_order_ && !below_space && key != nullptr &&
+                                name_column_ >= 0 && key->column == name_column_ && !key->upper &&
+                                key->type == 'C' &&
+                                key->width == names->columns()[name_column_].width;
   store_.Select(document_area);
   store_.Goto(document_position);
   store_.Select(caller_area);

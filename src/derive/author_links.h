@@ -52,6 +52,11 @@ class AuthorLinker {
   struct DocumentEntries {
     std::vector<Entry> in_order;
     std::vector<uint32_t> by_name;  // indices into in_order, by name, then in order
+    // Whether a name among these entries needs no seek: af.dbf is ordered
+    // by its whole column au and no name in it holds a byte below a space,
+    // so that the seek of a name af.dbf holds in full always lands on an
+    // entry of exactly that name.
+    bool found_without_seek = false;
   };
 
  private:

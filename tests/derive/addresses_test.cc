@@ -382,6 +382,28 @@ TEST_P(CsauTest, ManyAuthorsOfOneDocument) {
                                                CsauRecord("n1", 33, 2), CsauRecord("n1", 1, 2)}));
 }
 
+// A full name with a byte below a space right after a shorter one comes
+// first in the index: the seek of the shorter name lands on it, finds the
+// name not exact, and links nothing, through the linker as through CSAU.
+TEST_P(CsauTest, NameFollowedByAByteBelowASpace) {
+  Lines({"PT J", "PT J"});
+  std::vector<Name> full_names = {{"n1", "Kim, A", 1}, {"n1", "Lee, B", 2}, {"n2", "Kim, A\tB", 1}};
+  if (GetParam() == LinkMode::kLinkerUnordered) std::swap(full_names[0], full_names[2]);
+  Names("af", full_names);
+  Names("au", {});
+  OpenLinkTables();
+  const std::string list = "[Kim, A; Lee, B";
+  if (GetParam() == LinkMode::kCsau) {
+    Csau(store_, list, "n1      ", 1);
+  } else {
+    AuthorLinker linker(store_, 2);
+    linker.StartDocument("n1      ");
+    linker.Link(list, "n1      ", 1);
+  }
+  store_.CloseAll();
+  EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 2, 1)}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CsauTest,
                          ::testing::Values(LinkMode::kCsau, LinkMode::kLinker,
                                            LinkMode::kLinkerUnordered));
