@@ -451,18 +451,18 @@ void Store::BuildIndex(std::string_view name, std::string_view key_expression,
   Table& table = Need("INDEX");
   const std::string file = WithDefaultExtension(name, ".ntx");
   const std::string path = PathOf(file);
-  if (same != nullptr &&
-      same->Holds(table.path(), key_expression, unique_indexing_, table.RecCount(),
-                  alerts_shown_) &&
-      table.CopyIndex(path, same->index_path(), key_expression, unique_indexing_)) {
-    return;  // a copy that cannot be made is built below, with its alerts
-  }
+  const bool copied = same != nullptr &&
+                      same->Holds(table.path(), key_expression, unique_indexing_, table.RecCount(),
+                                  {alerts_shown_, indexes_built_}) &&
+                      table.CopyIndex(path, same->index_path(), key_expression, unique_indexing_);
+  ++indexes_built_;
+  if (copied) return;  // a copy that cannot be made is built here, with its alerts
   int os_error = 0;
   Retrying([&] { return table.BuildIndex(path, key_expression, unique_indexing_, &os_error); },
            [&] { return Failure::Create("DBFNTX", 1006, file, os_error); });
   if (taken != nullptr && table.HasIndex()) {
     taken->Take(path, table.path(), key_expression, unique_indexing_, table.RecCount(),
-                alerts_shown_);
+                {alerts_shown_, indexes_built_});
   }
 }
 

@@ -180,7 +180,7 @@ class Store {
   void BuildIndex(std::string_view name, std::string_view key_expression);
   // The same; with a note of the same index built before over this table,
   // the noted file is copied instead when the note still holds. `taken`, when
-  // given, then notes the index this build makes.
+  // given, then notes the index this build makes (store/index_note.h).
   void BuildIndex(std::string_view name, std::string_view key_expression, const IndexNote* same,
                   IndexNote* taken);
   void SetUniqueIndexing(bool on) { unique_indexing_ = on; }
@@ -240,6 +240,7 @@ class Store {
   std::set<std::string> width_alerted_;  // table path + '\n' + column name
   bool closing_after_quit_ = false;
   int64_t alerts_shown_ = 0;
+  int64_t indexes_built_ = 0;  // by BuildIndex, copies included
   std::function<void()> alert_gate_;
 };
 

@@ -367,6 +367,8 @@ TEST(IndexNoteTest, NotedIndexIsCopiedWhileTheNoteHolds) {
        [](Store&) { Index::file_build_limits().most_samples = 1000; }, "country", false, true},
       {"an alert since", [](Store& store) { store.OpenIndex("missing"); }, "country", false, false},
       {"a record more", [](Store& store) { store.AppendBlank(); }, "country", false, false},
+      {"another index since", [](Store& store) { store.BuildIndex("other", "nr"); }, "country",
+       false, false},
       {"another key", [](Store&) {}, "upper(country)", false, false},
       {"unique", [](Store&) {}, "country", true, false},
       {"a source cut short",
