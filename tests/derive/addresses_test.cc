@@ -295,6 +295,18 @@ class CsauTest : public AddressPassTest, public ::testing::WithParamInterface<Li
     store_.BuildIndex("au9", "upper(au)");
     store_.Select(1);
   }
+
+  // Links one author list of document n1 at the address position, through
+  // CSAU or through a linker that starts at n1.
+  void LinkOne(std::string_view list, int position) {
+    if (GetParam() == LinkMode::kCsau) {
+      Csau(store_, list, "n1      ", position);
+    } else {
+      AuthorLinker linker(store_, 2);
+      linker.StartDocument("n1      ");
+      linker.Link(list, "n1      ", position);
+    }
+  }
 };
 
 TEST_P(CsauTest, LinksNamesOfTheSameDocument) {
@@ -369,14 +381,7 @@ TEST_P(CsauTest, ManyAuthorsOfOneDocument) {
   Names("af", full_names);
   Names("au", {});
   OpenLinkTables();
-  const std::string list = "[Zeta, 61; Kim, A; Zeta, 99; Zeta, 6";
-  if (GetParam() == LinkMode::kCsau) {
-    Csau(store_, list, "n1      ", 2);
-  } else {
-    AuthorLinker linker(store_, 2);
-    linker.StartDocument("n1      ");
-    linker.Link(list, "n1      ", 2);
-  }
+  LinkOne("[Zeta, 61; Kim, A; Zeta, 99; Zeta, 6", 2);
   store_.CloseAll();
   EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 39, 2), CsauRecord("n1", 7, 2),
                                                CsauRecord("n1", 33, 2), CsauRecord("n1", 1, 2)}));
@@ -392,14 +397,7 @@ TEST_P(CsauTest, NameFollowedByAByteBelowASpace) {
   Names("af", full_names);
   Names("au", {});
   OpenLinkTables();
-  const std::string list = "[Kim, A; Lee, B";
-  if (GetParam() == LinkMode::kCsau) {
-    Csau(store_, list, "n1      ", 1);
-  } else {
-    AuthorLinker linker(store_, 2);
-    linker.StartDocument("n1      ");
-    linker.Link(list, "n1      ", 1);
-  }
+  LinkOne("[Kim, A; Lee, B", 1);
   store_.CloseAll();
   EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 2, 1)}));
 }
