@@ -36,7 +36,6 @@ class IndexNote {
     records_ = records;
     counts_ = counts;
   }
-  void Drop() { index_path_.clear(); }
 
   // Whether the noted index is the one asked for now: the same table, key
   // and uniqueness, the same record count, and the same counts (no alert and
