@@ -69,19 +69,23 @@ void ListAuthors(Store& store) {
   store.Use("cs1");
 }
 
-// cs1.dbf as a copy of every record of cs.dbf.
+bool IsReprintRow(Store& store, int csnr) { return store.ReadNumber(csnr) == kReprintPosition; }
+
+void DropReprintRows(Store& store) {
+  const int csnr = store.FieldIndex("csnr");
+  store.DeleteAll([&] { return IsReprintRow(store, csnr); });
+  store.Pack();
+}
+
+// cs1.dbf as a copy of the records of cs.dbf that are neither marked nor
+// reprint rows: what copying them all, marking those and packing leaves.
 void ListAddresses(Store& store) {
   store.Select(1);
   store.Use("cs", kAddressColumns);
   store.EraseFile("cs1.dbf");
-  store.CopyAllRecords("cs1");
-  store.Use("cs1");
-}
-
-void DropReprintRows(Store& store) {
   const int csnr = store.FieldIndex("csnr");
-  store.DeleteAll([&] { return store.ReadNumber(csnr) == kReprintPosition; });
-  store.Pack();
+  store.CopyRecordsWhere("cs1", [&] { return !IsReprintRow(store, csnr); });
+  store.Use("cs1");
 }
 
 // England, Scotland, Wales and North Ireland become the one country "UK".
@@ -89,11 +93,11 @@ void DropReprintRows(Store& store) {
 // begins with one of these words keeps its own vertex.
 void MergeUk(Store& store) {
   const int country = store.FieldIndex("country");
-  for (auto words : {std::initializer_list<std::string_view>{"ENGLAND", "SCOTLAND"},
-                     std::initializer_list<std::string_view>{"WALES", "NORTH IRELAND"}}) {
-    store.ForEach([&] { store.Write(country, "UK"); },
-                  [&] { return BeginsWithAny(store.ReadRaw(country), words); });
-  }
+  store.ForEach([&] { store.Write(country, "UK"); },
+                [&] {
+                  return BeginsWithAny(store.ReadRaw(country),
+                                       {"ENGLAND", "SCOTLAND", "WALES", "NORTH IRELAND"});
+                });
 }
 
 // Every unit becomes the institution named at the start of its address.
@@ -129,10 +133,10 @@ void UnitLists(Store& store, char level) {
   OperationScope scope(store, "UNITLISTS", __LINE__);
   if (level == 'A') {
     ListAuthors(store);
+    DropReprintRows(store);
   } else {
     ListAddresses(store);
   }
-  DropReprintRows(store);
   if (level != 'A' && level != 'I') MergeUk(store);
   store.GoTop();
   if (level == 'I') NameInstitutions(store);

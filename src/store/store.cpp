@@ -279,7 +279,13 @@ void Store::CopyStructureAsStructureTable(std::string_view name) {
   rows->Close();
 }
 
-void Store::CopyAllRecords(std::string_view name) {
+void Store::CopyAllRecords(std::string_view name) { CopyRecords(name, nullptr); }
+
+void Store::CopyRecordsWhere(std::string_view name, const std::function<bool()>& condition) {
+  CopyRecords(name, [this, &condition] { return !IsDeleted() && condition(); });
+}
+
+void Store::CopyRecords(std::string_view name, const std::function<bool()>& keep) {
   Table& source = Need("COPY");
   if (!CreateFiles(name, source.columns())) return;
   std::unique_ptr<Table> copy = OpenTable(name);
@@ -289,6 +295,7 @@ void Store::CopyAllRecords(std::string_view name) {
     if (source.columns()[c].type == 'M') memo_columns.push_back(static_cast<int>(c));
   }
   for (source.GoTop(); !source.Eof(); source.Skip(1)) {
+    if (keep && !keep()) continue;
     copy->AppendRecord(source.RecordBytes());
     for (int c : memo_columns) copy->WriteText(c, source.ReadColumnText(c));
   }

@@ -116,6 +116,10 @@ class Store {
   void CopyStructureAsStructureTable(std::string_view name);
   // Copies every record (controlling order, marks kept) to the new table `name`.
   void CopyAllRecords(std::string_view name);
+  // Copies, in controlling order, the records that are not marked and meet
+  // the condition to the new table `name`: the table that copying every
+  // record, marking the others and packing would leave, without the rewrites.
+  void CopyRecordsWhere(std::string_view name, const std::function<bool()>& condition);
 
   // Column lookup (case-insensitive); -1 when absent.
   int FieldIndex(std::string_view name) const;
@@ -229,6 +233,9 @@ class Store {
   // Creates the table (and memo) files with the DBFNTX/1004 and 1005 alerts;
   // false after Default.
   bool CreateFiles(std::string_view name, const std::vector<ColumnSpec>& columns);
+  // The copy of the current table's records for which `keep` holds (all when
+  // none is given).
+  void CopyRecords(std::string_view name, const std::function<bool()>& keep);
 
   Console& console_;
   std::filesystem::path dir_;

@@ -440,6 +440,39 @@ TEST_F(TableTest, CopiesOfStructureAndRecords) {
   EXPECT_EQ(store_.Read("ab"), "memo 1");
 }
 
+// A copy of the records that are not marked and meet a condition is the
+// table that copying them all, marking the others and packing leaves: the
+// same table and memo bytes, in record order and in an index's order.
+TEST_F(TableTest, CopyWhereIsCopyMarkAndPack) {
+  store_.CreateTable("src", {{"nr", 'C', 4, 0}, {"csnr", 'N', 3, 0}, {"ab", 'M', 10, 0}});
+  for (int i = 1; i <= 9; ++i) {
+    store_.AppendBlank();
+    store_.Write("nr", "n" + std::to_string(i));
+    store_.WriteNumber("csnr", i % 3 == 0 ? 999 : 10 - i);
+    if (i % 4 != 0) store_.Write("ab", "memo " + std::string(static_cast<size_t>(i) * 200, 'x'));
+  }
+  store_.Goto(4);
+  store_.MarkDeleted();
+  store_.Goto(8);
+  store_.MarkDeleted();
+  auto kept = [&] { return store_.ReadNumber("csnr") != 999; };
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "in index order" : "in record order");
+    store_.Use("src");
+    if (indexed) store_.BuildIndex("csnr", "csnr");
+    store_.CopyRecordsWhere("where", kept);
+    store_.CopyAllRecords("packed");
+    store_.Use("packed");
+    store_.DeleteAll([&] { return !kept(); });
+    store_.Pack();
+    store_.CloseAll();
+    EXPECT_EQ(ReadDbfMasked(Path("where.dbf")), ReadDbfMasked(Path("packed.dbf")));
+    EXPECT_EQ(ReadFile(Path("where.dbt")), ReadFile(Path("packed.dbt")));
+    store_.Use("where");
+    EXPECT_EQ(store_.RecCount(), 4);
+  }
+}
+
 TEST_F(TableTest, OpenFailureThenAreaNotInUse) {
   console_.alert_answers = {"Default"};
   store_.Use("cs");
