@@ -1,6 +1,6 @@
 // The address pass: one walk over the tag lines writes an address row per C1
 // address line (linking its author list through CSAU) and a reprint row per RP
-// block; then the country pass, the reprint check and the clean-up.
+// block, each with its country; then the reprint check and the clean-up.
 #include "derive/addresses.h"
 
 #include <string>
@@ -21,6 +21,26 @@ constexpr int kAddressArea = 3;  // cs.dbf
 constexpr std::string_view kSplitMarker = "|||";
 constexpr int kReprintPosition = 999;
 
+// A row's country is the text after the last comma of its address as stored;
+// final dots go, US states with ZIP codes and texts naming the USA become
+// "USA". Done on each row as the walk appends it.
+void SetCountry(Store& store, int address_column, int country_column, size_t country_width) {
+  std::string address = TrimTrailing(store.ReadRaw(address_column));
+  const int64_t comma = static_cast<int64_t>(LastPosition(",", address));
+  std::string country =
+      TrimTrailing(CutText(TrimLeading(Substring(address, comma + 1)), country_width));
+  if (country.ends_with('.')) country.pop_back();
+  if (address.ends_with('.')) {
+    address.pop_back();
+    store.Write(address_column, address);
+  }
+  if (Contains("USA", country)) country = "USA";
+  if (country.size() > 2 && country[2] == ' ' && TextToNumber(Substring(country, 4, 5)) > 0) {
+    country = "USA";
+  }
+  store.Write(country_column, country);
+}
+
 // The walk over the tag lines with the current document number.
 class AddressWalk {
  public:
@@ -30,6 +50,8 @@ class AddressWalk {
     nr_column_ = store_.FieldIndex("nr");
     position_column_ = store_.FieldIndex("csnr");
     address_column_ = store_.FieldIndex("cs");
+    country_column_ = store_.FieldIndex("country");
+    country_width_ = static_cast<size_t>(store_.Columns()[country_column_].width);
   }
 
   void Run() {
@@ -97,6 +119,7 @@ class AddressWalk {
     store_.Write(address_column_, TrimLeadingView(address));
     store_.WriteNumber(position_column_, position);
     store_.Write(nr_column_, walk_.document_number());
+    SetCountry(store_, address_column_, country_column_, country_width_);
     // A continuation line the walk stopped on belongs to this address; a
     // tagged line was not joined and is processed by its own tag.
     if (!moved || walk_.AtContinuationLine()) walk_.NextLine();
@@ -122,6 +145,7 @@ class AddressWalk {
       store_.Write(address_column_, text);
       store_.WriteNumber(position_column_, kReprintPosition);
       store_.Write(nr_column_, walk_.document_number());
+      SetCountry(store_, address_column_, country_column_, country_width_);
     }
   }
 
@@ -142,33 +166,10 @@ class AddressWalk {
   int nr_column_ = 0;
   int position_column_ = 0;
   int address_column_ = 0;
+  int country_column_ = 0;
+  size_t country_width_ = 0;
   std::string text_;  // the current address line, joined
 };
-
-// Every row gets the text after the last comma of its address as country;
-// final dots go, US states with ZIP codes and texts naming the USA become "USA".
-void CountryPass(Store& store) {
-  store.Select(kAddressArea);
-  const int address_column = store.FieldIndex("cs");
-  const int country_column = store.FieldIndex("country");
-  const int64_t country_width = store.Columns()[country_column].width;
-  for (store.GoTop(); !store.Eof(); store.Skip()) {
-    std::string address = TrimTrailing(store.ReadRaw(address_column));
-    const int64_t comma = static_cast<int64_t>(LastPosition(",", address));
-    std::string country = TrimTrailing(
-        CutText(TrimLeading(Substring(address, comma + 1)), static_cast<size_t>(country_width)));
-    if (country.ends_with('.')) country.pop_back();
-    if (address.ends_with('.')) {
-      address.pop_back();
-      store.Write(address_column, address);
-    }
-    if (Contains("USA", country)) country = "USA";
-    if (country.size() > 2 && country[2] == ' ' && TextToNumber(Substring(country, 4, 5)) > 0) {
-      country = "USA";
-    }
-    store.Write(country_column, country);
-  }
-}
 
 // The place part of an address: the part between its last two commas, with
 // its leading space ('A, B, NL-3584 CH Utrecht, Netherlands' gives
@@ -277,8 +278,6 @@ void AddressPass(Store& store, KeptTagLines* kept, const IndexNote* author_index
   AddressWalk(store, kept).Run();
   if (kept != nullptr) kept->Release();
   timer.Lap("ADDRESSES.WALK");
-  CountryPass(store);
-  timer.Lap("ADDRESSES.COUNTRIES");
   ReprintCheck(store);
   timer.Lap("ADDRESSES.REPRINTS");
   CleanUp(store);
