@@ -181,12 +181,15 @@ std::string_view PlacePart(std::string_view address) {
   return rest.substr(LastPosition(",", rest));
 }
 
-// Removes the reprint row of a document when one of its ordinary addresses,
-// standing before it in the order of the index nr, names the same place and
-// country.
-void ReprintCheck(Store& store) {
-  store.Select(kAddressArea);
-  store.BuildIndex("nr", "nr");
+// Marks, one document at a time, the rows the clean-up drops: the reprint row
+// of a document when one of its ordinary addresses, standing before it in the
+// order of the index nr, names the same place and country; and every row left
+// without an address text. Rows of one document follow each other in that
+// order, in record order among themselves, so the walk goes in record order
+// while each document's rows form one run with a larger number than the run
+// before. It returns false at the first run that does not (the walk in record
+// order then did less than the index would: no mark it made is wrong).
+bool MarkDroppedRows(Store& store, bool in_record_order) {
   const int nr_column = store.FieldIndex("nr");
   const int position_column = store.FieldIndex("csnr");
   const int address_column = store.FieldIndex("cs");
@@ -201,9 +204,17 @@ void ReprintCheck(Store& store) {
   std::vector<Row> rows;  // the rows of one document
   std::string texts;
   std::string document;
+  double last_number = 0;
+  bool first = true;
   store.GoTop();
   while (!store.Eof()) {
     document.assign(store.ReadRaw(nr_column));
+    if (in_record_order) {
+      const double number = TextToNumber(document);
+      if (!first && !(number > last_number)) return false;
+      last_number = number;
+      first = false;
+    }
     rows.clear();
     texts.clear();
     while (!store.Eof() && store.ReadRaw(nr_column) == document) {
@@ -213,6 +224,7 @@ void ReprintCheck(Store& store) {
                       texts.size(), address.size(), country.size()});
       texts.append(address);
       texts.append(country);
+      if (PrefixLess(TrimTrailingView(address), " ")) store.MarkDeleted();
       store.Skip();
     }
     auto address_of = [&](const Row& row) {
@@ -237,14 +249,23 @@ void ReprintCheck(Store& store) {
     }
     if (marked) store.Goto(next_document);
   }
+  return true;
 }
 
-// Drops the rows left without an address text.
-void CleanUp(Store& store) {
+// The reprint check and the clean-up: the marked rows go, and cs.dbf keeps
+// the index nr over the rows left. When the rows of each document are found
+// together, the index is built once, after the pack, rather than before the
+// check and again at the pack.
+void ReprintCheckAndCleanUp(Store& store) {
   store.Select(kAddressArea);
-  const int address_column = store.FieldIndex("cs");
-  store.DeleteAll([&] { return PrefixLess(TrimTrailing(store.ReadRaw(address_column)), " "); });
-  store.Pack();
+  if (MarkDroppedRows(store, true)) {
+    store.Pack();
+    store.BuildIndex("nr", "nr");
+  } else {
+    store.BuildIndex("nr", "nr");
+    MarkDroppedRows(store, false);
+    store.Pack();
+  }
 }
 
 }  // namespace
@@ -278,11 +299,9 @@ void AddressPass(Store& store, KeptTagLines* kept, const IndexNote* author_index
   AddressWalk(store, kept).Run();
   if (kept != nullptr) kept->Release();
   timer.Lap("ADDRESSES.WALK");
-  ReprintCheck(store);
-  timer.Lap("ADDRESSES.REPRINTS");
-  CleanUp(store);
+  ReprintCheckAndCleanUp(store);
   store.CloseAll();
-  timer.Lap("ADDRESSES.CLEANUP");
+  timer.Lap("ADDRESSES.REPRINTS");
 }
 
 }  // namespace wosnet

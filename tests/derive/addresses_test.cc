@@ -89,8 +89,9 @@ class AddressPassTest : public ::testing::Test {
   }
 
   // Tag lines as in data2.txt: the first three bytes are the tag. Every
-  // "PT " line adds a document row.
-  void Lines(const std::vector<std::string>& lines) {
+  // "PT " line adds a document row, numbered "n1", "n2", ... unless the
+  // numbers are given.
+  void Lines(const std::vector<std::string>& lines, const std::vector<std::string>& numbers = {}) {
     store_.Use("data");
     int documents = 0;
     for (const std::string& line : lines) {
@@ -102,7 +103,7 @@ class AddressPassTest : public ::testing::Test {
     store_.Use("core");
     for (int i = 1; i <= documents; ++i) {
       store_.AppendBlank();
-      store_.Write("nr", "n" + std::to_string(i));
+      store_.Write("nr", numbers.empty() ? "n" + std::to_string(i) : numbers[i - 1]);
     }
     store_.CloseAll();
   }
@@ -179,6 +180,48 @@ TEST_F(AddressPassTest, ReprintRowsFollowTheirRules) {
           CsRecord("n9", 1, "Nowhere Institute", "Nowhere Institute"),
           CsRecord("n9", 999, "Lab, Nowhere Institute", "Nowhere Institute"),
       }));
+}
+
+// The reprint check goes by the index nr: rows of documents with the same
+// number count as one document's, wherever they stand. Documents numbered in
+// increasing order, in any other order, and with a number that comes again;
+// cs.dbf keeps the index nr over the rows left.
+TEST_F(AddressPassTest, ReprintCheckGoesByTheDocumentNumber) {
+  const std::vector<std::string> lines = {
+      "PT J",
+      "C1 Univ Gent, Dept Bio, Gent, Belgium.",
+      "PT J",
+      "C1 Univ Gent, Dept Bio, Gent, Belgium.",
+      "RP Smith, J (reprint author), Univ Gent, Dept Bio, Gent, Belgium.",
+      "PT J",
+      "RP Smith, J (reprint author), Univ Gent, Dept Chem, Gent, Belgium.",
+      "PT J",
+      "C1 ",
+      "RP Smith, J (reprint author), Lab, Nowhere Institute"};
+  struct Case {
+    std::vector<std::string> numbers;
+    bool third_reprint_kept;
+  };
+  for (const Case& c : {Case{{"1", "2", "3", "4"}, true}, Case{{"4", "3", "2", "1"}, true},
+                        Case{{"7", "8", "7", "9"}, false}}) {
+    SCOPED_TRACE(c.numbers[0] + c.numbers[1] + c.numbers[2] + c.numbers[3]);
+    SetUp();
+    Lines(lines, c.numbers);
+    AddressPass(store_);
+    std::vector<std::string> expected = {
+        CsRecord(c.numbers[0], 1, "Univ Gent, Dept Bio, Gent, Belgium", "Belgium"),
+        CsRecord(c.numbers[1], 1, "Univ Gent, Dept Bio, Gent, Belgium", "Belgium")};
+    if (c.third_reprint_kept) {
+      expected.push_back(
+          CsRecord(c.numbers[2], 999, "Univ Gent, Dept Chem, Gent, Belgium", "Belgium"));
+    }
+    expected.push_back(CsRecord(c.numbers[3], 999, "Lab, Nowhere Institute", "Nowhere Institute"));
+    EXPECT_EQ(Cs(), expected);
+    store_.Use("cs");
+    store_.BuildIndex("fresh", "nr");
+    store_.CloseAll();
+    EXPECT_EQ(ReadFile(dir_ / "nr.ntx"), ReadFile(dir_ / "fresh.ntx"));
+  }
 }
 
 TEST_F(AddressPassTest, CountriesAndPositions) {
