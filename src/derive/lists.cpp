@@ -3,7 +3,9 @@
 // document reference string "author, year, source, Vvolume, Ppage".
 #include "derive/lists.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/value.h"
 
@@ -91,6 +93,56 @@ void SplitList(Store& store, std::string_view list_column, std::string_view item
   }
 }
 
+// The first author of a document is the name of the last author row of the
+// document number with place 1, found through the index nr. The author rows
+// are written document by document, so this finds it without the index: one
+// walk in record order notes, for every run of rows with one number, its
+// last row with place 1. It only holds when each run has a larger number
+// than the run before, so that a number, and a document number, belongs to
+// at most one run.
+class FirstAuthors {
+ public:
+  // Notes the runs of the author table in the current area; false when a run
+  // does not have a larger number than the one before.
+  bool Note(Store& store) {
+    const int nr_column = store.FieldIndex("nr");
+    const int place_column = store.FieldIndex("aunr");
+    std::string document;
+    Run run{0, 0};
+    bool first = true;
+    for (store.GoTop(); !store.Eof(); store.Skip()) {
+      const std::string_view nr = store.ReadRaw(nr_column);
+      if (first || nr != document) {
+        const double number = TextToNumber(nr);
+        if (!first && !(number > run.number)) return false;
+        if (run.record != 0) runs_.push_back(run);
+        run = {number, 0};
+        document.assign(nr);
+        first = false;
+      }
+      if (store.ReadNumber(place_column) == 1) run.record = store.RecNo();
+    }
+    if (run.record != 0) runs_.push_back(run);
+    return true;
+  }
+
+  // The author row of the document `nr` with place 1 (the last of them); 0
+  // when there is none.
+  int64_t RowOf(std::string_view nr) const {
+    const double number = TextToNumber(nr);
+    auto at = std::lower_bound(runs_.begin(), runs_.end(), number,
+                               [](const Run& run, double n) { return run.number < n; });
+    return at != runs_.end() && at->number == number ? at->record : 0;
+  }
+
+ private:
+  struct Run {
+    double number;
+    int64_t record;  // the run's last row with place 1; 0 for none
+  };
+  std::vector<Run> runs_;
+};
+
 // "Miller A, 1998, SCIENTOMETRICS, V43, P5": the first author (the author
 // row with place 1, commas removed), year, upper-cased source abbreviation,
 // volume and first page, each without trailing spaces.
@@ -100,7 +152,9 @@ void WriteReferenceStrings(Store& store) {
   store.Use("core");
   store.Select(kListArea);
   store.Use("au");
-  store.BuildIndex("nr", "nr");
+  FirstAuthors first_authors;
+  const bool by_index = !first_authors.Note(store);
+  if (by_index) store.BuildIndex("nr", "nr");
   const int au_nr = store.FieldIndex("nr");
   const int au_name = store.FieldIndex("au");
   const int au_place = store.FieldIndex("aunr");
@@ -116,11 +170,20 @@ void WriteReferenceStrings(Store& store) {
   while (!store.Eof()) {
     const std::string nr = store.Read(nr_field);
     store.Select(kListArea);
-    store.Seek(nr);
     std::string first_author;
-    while (ExactEquals(store.Read(au_nr), nr) && !store.Eof()) {
-      if (store.ReadNumber(au_place) == 1) first_author = ReplaceAll(store.Read(au_name), ",", "");
-      store.Skip();
+    if (by_index) {
+      store.Seek(nr);
+      while (ExactEquals(store.Read(au_nr), nr) && !store.Eof()) {
+        if (store.ReadNumber(au_place) == 1)
+          first_author = ReplaceAll(store.Read(au_name), ",", "");
+        store.Skip();
+      }
+    } else if (const int64_t row = first_authors.RowOf(nr); row != 0) {
+      // The run with the document's number is the document's when its
+      // number is written the same way.
+      store.Goto(row);
+      if (ExactEquals(store.ReadRaw(au_nr), nr))
+        first_author = ReplaceAll(store.Read(au_name), ",", "");
     }
     store.Select(kDocumentArea);
     const std::string reference =

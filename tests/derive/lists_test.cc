@@ -197,27 +197,67 @@ TEST_F(KeywordListsTest, CategoryTableIsMadeThroughTempStructure) {
       ExpectedDbf(structure, {"NR        C  8  0", "WC        C 60  0", "WCNR      N  4  0"}));
 }
 
+// The first author is the last author row of the document number with place
+// 1 in the order of the index nr. Author rows document by document, apart,
+// numbered in other orders, and with a number written another way.
 TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
   const std::string long_author(60, 'L');
   const std::string long_source(40, 'S');
-  MakeInput(store_,
-            {{{"nr", "n1"}, {"py", "1998"}, {"j9", "Scientometrics"}, {"vl", "43"}, {"bp", "5"}},
-             {{"nr", "n2"}, {"py", "1998"}, {"j9", "SCIENTOMETRICS"}, {"vl", "43"}, {"bp", "5"}},
-             {{"nr", "n3"}, {"py", "2001"}, {"j9", "J DOC"}},
-             {{"nr", "n4"}, {"py", "2005"}, {"j9", long_source}, {"vl", "1"}, {"bp", "2"}}},
-            {{"n3", "Second, B", 1},
-             {"n1", "Smith, B", 2},
-             {"n1", "Miller, A", 1},
-             {"n3", "Later, C", 1},
-             {"n4", long_author, 1}});
-  KeywordLists(store_);
+  const std::string reference_3 = "Later C, 2001, J DOC, V, P";
+  const std::string reference_4 =
+      (long_author + ", 2005, " + long_source + ", V1, P2").substr(0, 80);
+  struct Case {
+    std::vector<std::string> numbers;
+    std::vector<Author> authors;
+    std::string first_author_1;
+  };
+  const std::vector<Case> cases = {
+      {{"1", "2", "3", "4"},
+       {{"1", "Smith, B", 2},
+        {"1", "Miller, A", 1},
+        {"3", "Second, B", 1},
+        {"3", "Later, C", 1},
+        {"4", long_author, 1}},
+       "Miller A"},
+      {{"n1", "n2", "n3", "n4"},
+       {{"n3", "Second, B", 1},
+        {"n1", "Smith, B", 2},
+        {"n1", "Miller, A", 1},
+        {"n3", "Later, C", 1},
+        {"n4", long_author, 1}},
+       "Miller A"},
+      {{"1", "2", "3", "4"},
+       {{"3", "Second, B", 1}, {"1", "Miller, A", 1}, {"4", long_author, 1}, {"3", "Later, C", 1}},
+       "Miller A"},
+      {{"1", "2", "3", "4"},
+       {{"01", "Miller, A", 1}, {"3", "Second, B", 1}, {"3", "Later, C", 1}, {"4", long_author, 1}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.authors[0].nr + " " + c.authors[1].nr);
+    MakeInput(
+        store_,
+        {{{"nr", c.numbers[0]},
+          {"py", "1998"},
+          {"j9", "Scientometrics"},
+          {"vl", "43"},
+          {"bp", "5"}},
+         {{"nr", c.numbers[1]},
+          {"py", "1998"},
+          {"j9", "SCIENTOMETRICS"},
+          {"vl", "43"},
+          {"bp", "5"}},
+         {{"nr", c.numbers[2]}, {"py", "2001"}, {"j9", "J DOC"}},
+         {{"nr", c.numbers[3]}, {"py", "2005"}, {"j9", long_source}, {"vl", "1"}, {"bp", "2"}}},
+        c.authors);
+    KeywordLists(store_);
 
-  EXPECT_EQ(CoreColumn(1, "cr"), Pad("Miller A, 1998, SCIENTOMETRICS, V43, P5", 80));
-  EXPECT_EQ(CoreColumn(2, "cr"), Pad(", 1998, SCIENTOMETRICS, V43, P5", 80));
-  // Two rows with place 1: the later one in the index order wins.
-  EXPECT_EQ(CoreColumn(3, "cr"), Pad("Later C, 2001, J DOC, V, P", 80));
-  EXPECT_EQ(CoreColumn(4, "cr"),
-            (long_author + ", 2005, " + long_source + ", V1, P2").substr(0, 80));
+    EXPECT_EQ(CoreColumn(1, "cr"), Pad(c.first_author_1 + ", 1998, SCIENTOMETRICS, V43, P5", 80));
+    EXPECT_EQ(CoreColumn(2, "cr"), Pad(", 1998, SCIENTOMETRICS, V43, P5", 80));
+    // Two rows with place 1: the later one in the index order wins.
+    EXPECT_EQ(CoreColumn(3, "cr"), Pad(reference_3, 80));
+    EXPECT_EQ(CoreColumn(4, "cr"), reference_4);
+  }
 }
 
 }  // namespace
