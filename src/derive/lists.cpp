@@ -13,11 +13,11 @@ namespace wosnet {
 namespace {
 
 constexpr int kDocumentArea = 1;
-constexpr int kListArea = 2;
+constexpr int kListArea = 2;  // the tables of the lists in this area and the next
 
-// Makes `name` an empty copy of the author table's layout, open in the list area.
-void MakeKeywordTable(Store& store, std::string_view name) {
-  store.Select(kListArea);
+// Makes `name` an empty copy of the author table's layout, open in `area`.
+void MakeKeywordTable(Store& store, std::string_view name, int area) {
+  store.Select(area);
   store.Use("au");
   store.EraseFile(std::string(name) + ".dbf");
   store.CopyStructure(name);
@@ -25,9 +25,9 @@ void MakeKeywordTable(Store& store, std::string_view name) {
 }
 
 // Makes wc.dbf from the author table's layout with its second column renamed
-// "WC" and widened to 60 and its third renamed "WCNR"; open in the list area.
-void MakeCategoryTable(Store& store) {
-  store.Select(kListArea);
+// "WC" and widened to 60 and its third renamed "WCNR"; open in `area`.
+void MakeCategoryTable(Store& store, int area) {
+  store.Select(area);
   store.Use("au");
   store.EraseFile("temp.dbf");
   store.CopyStructureAsStructureTable("temp");
@@ -45,49 +45,69 @@ void MakeCategoryTable(Store& store) {
 // control byte.
 bool HoldsItem(std::string_view value) { return PrefixGreater(TrimTrailing(value), " "); }
 
-// Walks the document table in record order and appends one row to the table
-// of the list area for every item of `list_column`. Items are separated by
-// ";"; the space that normally follows a ";" is dropped, any other character
-// after it begins the next item.
-void SplitList(Store& store, std::string_view list_column, std::string_view item_column,
-               std::string_view place_column) {
+// A list column of the document table and the table, open in `area`, that
+// gets a row per item.
+struct ListTable {
+  std::string_view list_column;
+  std::string_view item_column;
+  std::string_view place_column;
+  int area;
+};
+
+// Walks the document table in record order and appends one row to a list's
+// table for every item of its list column. Items are separated by ";"; the
+// space that normally follows a ";" is dropped, any other character after it
+// begins the next item. Each table gets its rows in the order of a walk of
+// its own.
+void SplitLists(Store& store, const std::vector<ListTable>& lists) {
+  struct Columns {
+    int list;
+    int item;
+    int place;
+    int row_nr;
+  };
   store.Select(kDocumentArea);
   store.Use("core");
   const int nr_field = store.FieldIndex("nr");
-  const int list_field = store.FieldIndex(list_column);
-  store.Select(kListArea);
-  const int item_field = store.FieldIndex(item_column);
-  const int place_field = store.FieldIndex(place_column);
-  const int row_nr_field = store.FieldIndex("nr");
+  std::vector<Columns> columns;
+  for (const ListTable& list : lists) {
+    store.Select(kDocumentArea);
+    const int list_field = store.FieldIndex(list.list_column);
+    store.Select(list.area);
+    columns.push_back({list_field, store.FieldIndex(list.item_column),
+                       store.FieldIndex(list.place_column), store.FieldIndex("nr")});
+  }
 
   store.Select(kDocumentArea);
   while (!store.Eof()) {
     const std::string nr = store.Read(nr_field);
-    std::string value = store.Read(list_field);
-    auto append = [&](std::string_view item, int place) {
-      store.Select(kListArea);
-      store.AppendBlank();
-      store.Write(row_nr_field, nr);
-      store.Write(item_field, item);
-      store.WriteNumber(place_field, place);
-      store.Select(kDocumentArea);
-    };
-    if (HoldsItem(value)) {
+    for (size_t l = 0; l < lists.size(); ++l) {
+      const Columns& c = columns[l];
+      std::string value = store.Read(c.list);
+      auto append = [&](std::string_view item, int place) {
+        store.Select(lists[l].area);
+        store.AppendBlank();
+        store.Write(c.row_nr, nr);
+        store.Write(c.item, item);
+        store.WriteNumber(c.place, place);
+        store.Select(kDocumentArea);
+      };
+      if (!HoldsItem(value)) continue;
       if (!Contains(";", value)) {
         append(TrimTrailing(value), 1);
-      } else {
-        int place = 0;
-        while (Contains(";", value)) {
-          ++place;
-          const size_t separator = FirstPosition(";", value);  // 1-based
-          const std::string item = Substring(value, 1, static_cast<int64_t>(separator) - 1);
-          size_t rest = separator + 1;
-          if (separator < value.size() && value[separator] == ' ') ++rest;
-          value = Substring(value, static_cast<int64_t>(rest));
-          append(item, place);
-        }
-        if (HoldsItem(value)) append(value, place + 1);
+        continue;
       }
+      int place = 0;
+      while (Contains(";", value)) {
+        ++place;
+        const size_t separator = FirstPosition(";", value);  // 1-based
+        const std::string item = Substring(value, 1, static_cast<int64_t>(separator) - 1);
+        size_t rest = separator + 1;
+        if (separator < value.size() && value[separator] == ' ') ++rest;
+        value = Substring(value, static_cast<int64_t>(rest));
+        append(item, place);
+      }
+      if (HoldsItem(value)) append(value, place + 1);
     }
     store.Skip();
   }
@@ -200,12 +220,12 @@ void WriteReferenceStrings(Store& store) {
 
 void KeywordLists(Store& store) {
   OperationScope scope(store, "KEYWORDLISTS", __LINE__);
-  MakeKeywordTable(store, "de");
-  SplitList(store, "de", "au", "aunr");
-  MakeKeywordTable(store, "id");
-  SplitList(store, "id", "au", "aunr");
-  MakeCategoryTable(store);
-  SplitList(store, "wc", "wc", "wcnr");
+  MakeKeywordTable(store, "de", kListArea);
+  MakeKeywordTable(store, "id", kListArea + 1);
+  MakeCategoryTable(store, kListArea + 2);
+  SplitLists(store, {{"de", "au", "aunr", kListArea},
+                     {"id", "au", "aunr", kListArea + 1},
+                     {"wc", "wc", "wcnr", kListArea + 2}});
   WriteReferenceStrings(store);
 }
 
