@@ -57,8 +57,8 @@ struct ListTable {
 // Walks the document table in record order and appends one row to a list's
 // table for every item of its list column. Items are separated by ";"; the
 // space that normally follows a ";" is dropped, any other character after it
-// begins the next item. Each table gets its rows in the order of a walk of
-// its own.
+// begins the next item. Each table gets its rows in the order a walk for its
+// list alone would give them.
 void SplitLists(Store& store, const std::vector<ListTable>& lists) {
   struct Columns {
     int list;
