@@ -9,6 +9,7 @@
 #include "base/step_timer.h"
 #include "base/value.h"
 #include "derive/author_links.h"
+#include "derive/document_order.h"
 #include "derive/tag_line_walk.h"
 
 namespace wosnet {
@@ -186,9 +187,10 @@ std::string_view PlacePart(std::string_view address) {
 // order of the index nr, names the same place and country; and every row left
 // without an address text. Rows of one document follow each other in that
 // order, in record order among themselves, so the walk goes in record order
-// while each document's rows form one run with a larger number than the run
-// before. It returns false at the first run that does not (the walk in record
-// order then did less than the index would: no mark it made is wrong).
+// while each document's rows form one run whose number comes after the run
+// before's (document_order.h). It returns false at the first run that does
+// not (the walk in record order then did less than the index would: no mark
+// it made is wrong).
 bool MarkDroppedRows(Store& store, bool in_record_order) {
   const int nr_column = store.FieldIndex("nr");
   const int position_column = store.FieldIndex("csnr");
@@ -204,17 +206,13 @@ bool MarkDroppedRows(Store& store, bool in_record_order) {
   std::vector<Row> rows;  // the rows of one document
   std::string texts;
   std::string document;
-  double last_number = 0;
   bool first = true;
   store.GoTop();
   while (!store.Eof()) {
-    document.assign(store.ReadRaw(nr_column));
-    if (in_record_order) {
-      const double number = TextToNumber(document);
-      if (!first && !(number > last_number)) return false;
-      last_number = number;
-      first = false;
-    }
+    const std::string_view nr = store.ReadRaw(nr_column);
+    if (in_record_order && !first && !DocumentNumberLess(document, nr)) return false;
+    first = false;
+    document.assign(nr);
     rows.clear();
     texts.clear();
     while (!store.Eof() && store.ReadRaw(nr_column) == document) {

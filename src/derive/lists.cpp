@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "derive/document_order.h"
 
 namespace wosnet {
 namespace {
@@ -117,27 +118,23 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
 // document number with place 1, found through the index nr. The author rows
 // are written document by document, so this finds it without the index: one
 // walk in record order notes, for every run of rows with one number, its
-// last row with place 1. It only holds when each run has a larger number
-// than the run before, so that a number, and a document number, belongs to
-// at most one run.
+// last row with place 1. It only holds when each run's number comes after the
+// run before's (document_order.h), so that a number belongs to one run.
 class FirstAuthors {
  public:
-  // Notes the runs of the author table in the current area; false when a run
-  // does not have a larger number than the one before.
+  // Notes the runs of the author table in the current area; false when a
+  // run's number does not come after the one before.
   bool Note(Store& store) {
     const int nr_column = store.FieldIndex("nr");
     const int place_column = store.FieldIndex("aunr");
-    std::string document;
-    Run run{0, 0};
+    Run run;
     bool first = true;
     for (store.GoTop(); !store.Eof(); store.Skip()) {
       const std::string_view nr = store.ReadRaw(nr_column);
-      if (first || nr != document) {
-        const double number = TextToNumber(nr);
-        if (!first && !(number > run.number)) return false;
+      if (first || nr != run.nr) {
+        if (!first && !DocumentNumberLess(run.nr, nr)) return false;
         if (run.record != 0) runs_.push_back(run);
-        run = {number, 0};
-        document.assign(nr);
+        run = {std::string(nr), 0};
         first = false;
       }
       if (store.ReadNumber(place_column) == 1) run.record = store.RecNo();
@@ -149,16 +146,16 @@ class FirstAuthors {
   // The author row of the document `nr` with place 1 (the last of them); 0
   // when there is none.
   int64_t RowOf(std::string_view nr) const {
-    const double number = TextToNumber(nr);
-    auto at = std::lower_bound(runs_.begin(), runs_.end(), number,
-                               [](const Run& run, double n) { return run.number < n; });
-    return at != runs_.end() && at->number == number ? at->record : 0;
+    auto at = std::lower_bound(
+        runs_.begin(), runs_.end(), nr,
+        [](const Run& run, std::string_view n) { return DocumentNumberLess(run.nr, n); });
+    return at != runs_.end() && !DocumentNumberLess(nr, at->nr) ? at->record : 0;
   }
 
  private:
   struct Run {
-    double number;
-    int64_t record;  // the run's last row with place 1; 0 for none
+    std::string nr;      // as stored
+    int64_t record = 0;  // the run's last row with place 1; 0 for none
   };
   std::vector<Run> runs_;
 };
@@ -199,8 +196,8 @@ void WriteReferenceStrings(Store& store) {
         store.Skip();
       }
     } else if (const int64_t row = first_authors.RowOf(nr); row != 0) {
-      // The run with the document's number is the document's when its
-      // number is written the same way.
+      // The run found is the document's when both columns store the number
+      // alike.
       store.Goto(row);
       if (ExactEquals(store.ReadRaw(au_nr), nr))
         first_author = ReplaceAll(store.Read(au_name), ",", "");

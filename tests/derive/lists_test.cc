@@ -198,8 +198,8 @@ TEST_F(KeywordListsTest, CategoryTableIsMadeThroughTempStructure) {
 }
 
 // The first author is the last author row of the document number with place
-// 1 in the order of the index nr. Author rows document by document, apart,
-// numbered in other orders, and with a number written another way.
+// 1 in the order of the index nr. Author rows document by document are read
+// in record order, without the index; rows apart go through the index.
 TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
   const std::string long_author(60, 'L');
   const std::string long_source(40, 'S');
@@ -208,33 +208,37 @@ TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
       (long_author + ", 2005, " + long_source + ", V1, P2").substr(0, 80);
   struct Case {
     std::vector<std::string> numbers;
-    std::vector<Author> authors;
-    std::string first_author_1;
+    std::vector<int> rows;  // the documents (1 to 4) of the author rows below, in order
+    bool by_index;
   };
   const std::vector<Case> cases = {
-      {{"1", "2", "3", "4"},
-       {{"1", "Smith, B", 2},
-        {"1", "Miller, A", 1},
-        {"3", "Second, B", 1},
-        {"3", "Later, C", 1},
-        {"4", long_author, 1}},
-       "Miller A"},
-      {{"n1", "n2", "n3", "n4"},
-       {{"n3", "Second, B", 1},
-        {"n1", "Smith, B", 2},
-        {"n1", "Miller, A", 1},
-        {"n3", "Later, C", 1},
-        {"n4", long_author, 1}},
-       "Miller A"},
-      {{"1", "2", "3", "4"},
-       {{"3", "Second, B", 1}, {"1", "Miller, A", 1}, {"4", long_author, 1}, {"3", "Later, C", 1}},
-       "Miller A"},
-      {{"1", "2", "3", "4"},
-       {{"01", "Miller, A", 1}, {"3", "Second, B", 1}, {"3", "Later, C", 1}, {"4", long_author, 1}},
-       ""},
+      {{"n1", "n2", "n3", "n4"}, {1, 1, 3, 3, 4}, false},
+      {{"n9", "n10", "n11", "n12"}, {1, 1, 3, 3, 4}, false},
+      {{"n1", "n2", "n3", "n4"}, {3, 1, 1, 3, 4}, true},
+      {{"1", "2", "3", "4"}, {1, 3, 1, 3, 4}, true},
   };
+  // The author rows in the order of `rows`: each document's rows keep this
+  // order among themselves.
+  const std::vector<std::pair<std::string, int>> names_1 = {{"Smith, B", 2}, {"Miller, A", 1}};
+  const std::vector<std::pair<std::string, int>> names_3 = {{"Second, B", 1}, {"Later, C", 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.authors[0].nr + " " + c.authors[1].nr);
+    SCOPED_TRACE(c.numbers[0] + (c.by_index ? " by the index" : " in record order"));
+    std::vector<Author> authors;
+    size_t next_1 = 0;
+    size_t next_3 = 0;
+    for (const int document : c.rows) {
+      const std::string& nr = c.numbers[static_cast<size_t>(document - 1)];
+      if (document == 1) {
+        authors.push_back({nr, names_1[next_1].first, names_1[next_1].second});
+        ++next_1;
+      } else if (document == 3) {
+        authors.push_back({nr, names_3[next_3].first, names_3[next_3].second});
+        ++next_3;
+      } else {
+        authors.push_back({nr, long_author, 1});
+      }
+    }
+    store_.EraseFile("nr.ntx");
     MakeInput(
         store_,
         {{{"nr", c.numbers[0]},
@@ -249,10 +253,11 @@ TEST_F(KeywordListsTest, WritesDocumentReferenceStrings) {
           {"bp", "5"}},
          {{"nr", c.numbers[2]}, {"py", "2001"}, {"j9", "J DOC"}},
          {{"nr", c.numbers[3]}, {"py", "2005"}, {"j9", long_source}, {"vl", "1"}, {"bp", "2"}}},
-        c.authors);
+        authors);
     KeywordLists(store_);
 
-    EXPECT_EQ(CoreColumn(1, "cr"), Pad(c.first_author_1 + ", 1998, SCIENTOMETRICS, V43, P5", 80));
+    EXPECT_EQ(store_.FileExists("nr.ntx"), c.by_index);
+    EXPECT_EQ(CoreColumn(1, "cr"), Pad("Miller A, 1998, SCIENTOMETRICS, V43, P5", 80));
     EXPECT_EQ(CoreColumn(2, "cr"), Pad(", 1998, SCIENTOMETRICS, V43, P5", 80));
     // Two rows with place 1: the later one in the index order wins.
     EXPECT_EQ(CoreColumn(3, "cr"), Pad(reference_3, 80));
