@@ -95,6 +95,16 @@ class Index {
   // vouches that the records are the ones `source` was built over.
   bool CopyBuilt(const std::string& source, int64_t count, const RecordSource& record_at);
 
+  // The entries in an order the caller already knows: `records` holds the
+  // record numbers 1..count in key order (equal keys in record order) and
+  // `key_into` writes the i-th one's key (the key width) without the record
+  // being read. Written straight into the index file, no sort; false
+  // (nothing changed) when the index is small enough to be built in memory
+  // or a file cannot be written. The caller vouches for the order and keys.
+  using KeyWriter = std::function<void(size_t i, char* key)>;
+  bool BuildInOrder(const std::vector<uint32_t>& records, const KeyWriter& key_into,
+                    const RecordSource& record_at);
+
   // Writes the index file (replacing it). False with *os_error when it fails.
   [[nodiscard]] bool Write(int* os_error);
   // Reads an index file written by Write for a table with these columns.

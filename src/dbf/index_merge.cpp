@@ -148,6 +148,49 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   return true;
 }
 
+bool Index::BuildInOrder(const std::vector<uint32_t>& records, const KeyWriter& key_into,
+                         const RecordSource& record_at) {
+  const int64_t count = static_cast<int64_t>(records.size());
+  if (count <= kInMemoryRecords) return false;
+  platform::File file(platform::Create(path_));
+  if (!file.is_open()) return false;
+  const size_t width = key_spec_.width;
+  const size_t entry_bytes = width + 4;
+  auto file_entries = std::make_unique<IndexFileEntries>();
+  const size_t stride = SampleStride(count);
+  file_entries->stride = stride;
+  QueuedWrites writes;
+  std::string out = HeaderOf(key_spec_, unique_, 0);
+  file_entries->first_offset = out.size();
+  uint64_t offset = 0;
+  std::string entry(entry_bytes, ' ');
+  std::string last_key;
+  size_t written = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    key_into(i, entry.data());
+    if (unique_ && written > 0 && std::memcmp(last_key.data(), entry.data(), width) == 0) continue;
+    if (unique_) last_key.assign(entry.data(), width);
+    PutU32(entry.data() + width, records[i]);
+    if (written % stride == 0) {
+      file_entries->sample_keys.append(entry.data(), width);
+      file_entries->sample_records.push_back(records[i]);
+    }
+    out.append(entry);
+    ++written;
+    if (out.size() >= kIndexWriteChunk) offset += writes.Write(file.get(), out, offset);
+  }
+  writes.Write(file.get(), out, offset);
+  std::string header = HeaderOf(key_spec_, unique_, static_cast<uint32_t>(written));
+  writes.Write(file.get(), header, 0);
+  // Every queued write is done before the file serves the entries.
+  if (writes.Settle() != 0) return false;
+  file_entries->count = written;
+  file_.reset();
+  cached_record_ = 0;
+  KeepInFile(std::move(file_entries), std::move(file), count, record_at);
+  return true;
+}
+
 size_t Index::SampleStride(int64_t count) {
   return std::max(IndexFileEntries::kSampleStride,
                   std::bit_ceil(static_cast<size_t>(count) / file_build_limits().most_samples + 1));

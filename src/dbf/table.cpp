@@ -348,6 +348,19 @@ bool Table::BuildIndex(const std::string& path, std::string_view key_expression,
   });
 }
 
+bool Table::BuildIndexInOrder(const std::string& path, std::string_view key_expression, bool unique,
+                              const std::vector<uint32_t>& records,
+                              const std::function<void(size_t, char*)>& key_into, int* os_error) {
+  return MakeIndex(path, key_expression, unique, [&](Index& index) {
+    const Index::RecordSource record_at = [this](int64_t r) { return RecordAt(r); };
+    if (static_cast<int64_t>(records.size()) != record_count_ ||
+        !index.BuildInOrder(records, key_into, record_at)) {
+      index.Build(record_count_, record_at);
+    }
+    return index.Write(os_error);
+  });
+}
+
 bool Table::CopyIndex(const std::string& path, const std::string& source,
                       std::string_view key_expression, bool unique) {
   return MakeIndex(path, key_expression, unique, [&](Index& index) {

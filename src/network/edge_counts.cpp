@@ -125,10 +125,24 @@ void ReadBlocks(Store& store, platform::Handle file, const std::string& path, ui
 
 // --- EdgeCounter ------------------------------------------------------------
 
-EdgeCounter::EdgeCounter(size_t limit) : limit_(std::max<size_t>(limit, 1)) { Rehash(1024); }
+EdgeCounter::EdgeCounter(size_t limit, size_t vertices) : limit_(std::max<size_t>(limit, 1)) {
+  const size_t cells = vertices * (vertices + 1) / 2;
+  if (vertices > 0 && cells <= limit_) {
+    cells_.assign(cells, 0);
+    limit_ = cells;
+  } else {
+    Rehash(1024);
+  }
+}
 
 void EdgeCounter::Reserve(size_t more) {
   const size_t needed = std::min(edges_.size() + more, limit_);
+  if (!cells_.empty()) {
+    if (needed > edges_.capacity()) {
+      edges_.reserve(std::min(std::max(needed, 2 * edges_.capacity()), limit_));
+    }
+    return;
+  }
   if (needed * 2 > slots_.size()) Rehash(std::bit_ceil(needed * 2));
   if (needed > edges_.capacity()) {
     const size_t capacity = std::min(std::max(needed, 2 * edges_.capacity()), limit_);
@@ -141,10 +155,12 @@ void EdgeCounter::Clear() {
   edges_.clear();
   stamps_.clear();
   std::fill(slots_.begin(), slots_.end(), 0);
+  std::fill(cells_.begin(), cells_.end(), 0);
 }
 
 std::vector<EdgeCount> EdgeCounter::TakeEdges() {
   slots_ = std::vector<uint64_t>();
+  cells_ = std::vector<uint32_t>();
   stamps_ = std::vector<uint64_t>();
   return std::move(edges_);
 }

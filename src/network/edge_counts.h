@@ -5,6 +5,7 @@
 // sums are the same to the last bit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +31,14 @@ struct EdgeCount {
 // that brought each in (its stamp). A slot holds the edge's number and a
 // fingerprint of its hash, so that a probe reads an edge only when the
 // fingerprints agree. Holds no more than `limit` edges.
+//
+// When every pair of the `vertices` (indexes 0 to vertices - 1) fits within
+// the limit, each pair has a cell of its own instead: a triangular table of
+// edge numbers, found without hashing, a quarter of the memory of the slots
+// and stamps, and never full (no stamps are kept then).
 class EdgeCounter {
  public:
-  explicit EdgeCounter(size_t limit);
+  explicit EdgeCounter(size_t limit, size_t vertices = 0);
 
   // Makes room for `more` new edges (within the limit) without rehashing.
   void Reserve(size_t more);
@@ -40,6 +46,18 @@ class EdgeCounter {
   // the stamp; false, with nothing added, when the edge is new and the
   // table holds `limit` edges already.
   bool Add(uint32_t row, uint32_t col, int64_t val, double fval, uint64_t stamp) {
+    if (!cells_.empty()) {
+      uint32_t& cell = cells_[CellOf(row, col)];
+      if (cell == 0) {
+        edges_.push_back(EdgeCount{row, col, val, fval});
+        cell = static_cast<uint32_t>(edges_.size());
+      } else {
+        EdgeCount& edge = edges_[cell - 1];
+        edge.val += val;
+        edge.fval += fval;
+      }
+      return true;
+    }
     const uint64_t hash = Mix(Key(row, col));
     const uint64_t fingerprint = hash & kFingerprintMask;
     size_t slot = hash & mask_;
@@ -63,10 +81,15 @@ class EdgeCounter {
   // Brings the slot where (row, col) is sought towards the cache, some
   // pairs ahead of its Add: the table is far larger than the cache.
   void Prefetch(uint32_t row, uint32_t col) const {
-    __builtin_prefetch(&slots_[Mix(Key(row, col)) & mask_]);
+    if (!cells_.empty()) {
+      __builtin_prefetch(&cells_[CellOf(row, col)]);
+    } else {
+      __builtin_prefetch(&slots_[Mix(Key(row, col)) & mask_]);
+    }
   }
 
   const std::vector<EdgeCount>& edges() const { return edges_; }
+  // Empty when each pair has a cell of its own.
   const std::vector<uint64_t>& stamps() const { return stamps_; }
   size_t limit() const { return limit_; }
   // Empties the table, keeping its memory for the next use.
@@ -78,6 +101,11 @@ class EdgeCounter {
   static constexpr uint64_t kNumberMask = 0xFFFFFFFFULL;  // edge index + 1; 0 marks a free slot
   static constexpr uint64_t kFingerprintMask = ~kNumberMask;
 
+  static size_t CellOf(uint32_t row, uint32_t col) {
+    const size_t low = std::min(row, col);
+    const size_t high = std::max(row, col);
+    return high * (high + 1) / 2 + low;
+  }
   static uint64_t Key(uint32_t row, uint32_t col) {
     return (static_cast<uint64_t>(row) << 32) | col;
   }
@@ -96,6 +124,7 @@ class EdgeCounter {
   std::vector<uint64_t> stamps_;
   std::vector<uint64_t> slots_;
   size_t mask_ = 0;
+  std::vector<uint32_t> cells_;  // edge number + 1 per pair, or 0
 };
 
 // The order of the pair key (row label, col label, "_", blanks) as a number:

@@ -96,6 +96,12 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
     out.LineOut();
     return;
   }
+  if (from_rows && written.key_order.size() == written.rows.size()) {
+    // The counting knew the index's order and built the index from it.
+    for (const uint32_t record : written.key_order) print_row(written.rows[record - 1]);
+    out.LineOut();
+    return;
+  }
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     if (from_rows) {
       print_row(written.rows[static_cast<size_t>(store.RecNo() - 1)]);

@@ -23,6 +23,9 @@ struct EdgeRows {
   using Row = EdgeCount;
   std::vector<std::string> labels;
   std::vector<Row> rows;
+  // The record numbers of the rows in the order of the pair-key index, when
+  // the counting knew it; empty otherwise.
+  std::vector<uint32_t> key_order;
   std::shared_ptr<const SpilledEdges> spilled;
 };
 

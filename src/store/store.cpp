@@ -473,6 +473,22 @@ void Store::BuildIndex(std::string_view name, std::string_view key_expression,
   }
 }
 
+void Store::BuildIndexInOrder(std::string_view name, std::string_view key_expression,
+                              const std::vector<uint32_t>& records,
+                              const std::function<void(size_t, char*)>& key_into) {
+  Table& table = Need("INDEX");
+  const std::string file = WithDefaultExtension(name, ".ntx");
+  const std::string path = PathOf(file);
+  ++indexes_built_;
+  int os_error = 0;
+  Retrying(
+      [&] {
+        return table.BuildIndexInOrder(path, key_expression, unique_indexing_, records, key_into,
+                                       &os_error);
+      },
+      [&] { return Failure::Create("DBFNTX", 1006, file, os_error); });
+}
+
 void Store::CloseIndexes() {
   if (InUse()) areas_[current_]->CloseIndexes();
 }

@@ -103,6 +103,19 @@ TEST_P(EdgeBudgetTest, ScratchFilesGiveTheSameBytes) {
   }
 }
 
+// A small vocabulary gives each pair a cell of its own; under a budget of
+// just the edges counted, below the cells needed, the same counts go through
+// the hashed table in memory and must give the same bytes.
+TEST_P(EdgeBudgetTest, HashedCountsMatchOwnCells) {
+  const Outputs in_memory = Network(kEdgesInMemory);
+  const std::string& table = in_memory.edges;
+  ASSERT_GT(table.size(), 8u);
+  const size_t edges = static_cast<unsigned char>(table[4]) |
+                       static_cast<size_t>(static_cast<unsigned char>(table[5])) << 8 |
+                       static_cast<size_t>(static_cast<unsigned char>(table[6])) << 16;
+  ExpectSameAndNoScratch(in_memory, Network(edges));
+}
+
 // Labels other than "v" + digits order the keys otherwise: the network is
 // then printed through the key index from the table, with the same bytes.
 TEST_P(EdgeBudgetTest, OtherLabelsArePrintedFromTheTable) {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 
 #include "base/value.h"
@@ -347,6 +349,53 @@ TEST_F(IndexTest, LargeIndexFromManyRunsWithWideSampleStride) {
   limits = {.run_records = 4099, .most_samples = 1000};
   CheckLargeIndexKeptInItsFile(store_, dir_);
   limits = saved;
+}
+
+// An index given its order by the caller (records in key order and their
+// keys) is the index a sort makes, file bytes included: kept in its file
+// when large, built in memory when small, with and without the unique switch.
+TEST(IndexInOrderTest, KnownOrderGivesTheSortedIndex) {
+  for (const int64_t records : {int64_t{1000}, int64_t{300000}}) {
+    for (const bool unique : {false, true}) {
+      SCOPED_TRACE(std::to_string(records) + (unique ? " unique" : ""));
+      TempDir dir;
+      ScriptedConsole console{"x"};
+      Store store{console, dir.path()};
+      store.CreateTable("cs", {{"nr", 'C', 8, 0}, {"country", 'C', 24, 0}});
+      std::mt19937 random(7);
+      std::vector<std::string> keys(1);  // by record, from 1
+      for (int64_t r = 1; r <= records; ++r) {
+        std::string key = "Country " + std::to_string(random() % 5000);
+        key.resize(24, ' ');
+        keys.push_back(key);
+        store.AppendBlank();
+        store.Write("country", key);
+      }
+      store.SetUniqueIndexing(unique);
+      store.BuildIndex("sorted", "country");
+      std::vector<uint32_t> order(static_cast<size_t>(records));
+      std::iota(order.begin(), order.end(), 1u);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+      store.BuildIndexInOrder("given", "country", order, [&](size_t i, char* key) {
+        std::memcpy(key, keys[order[i]].data(), 24);
+      });
+      std::vector<int64_t> walked;
+      for (store.GoTop(); !store.Eof(); store.Skip(1)) walked.push_back(store.RecNo());
+      ASSERT_TRUE(store.Seek(keys[records / 2]));
+      EXPECT_EQ(keys[static_cast<size_t>(store.RecNo())], keys[records / 2]);
+      store.CloseAll();
+      EXPECT_EQ(testing::ReadFile(dir.path() / "given.ntx"),
+                testing::ReadFile(dir.path() / "sorted.ntx"));
+      std::vector<int64_t> expected;
+      for (const uint32_t r : order) {
+        if (!unique || expected.empty() || keys[static_cast<size_t>(expected.back())] != keys[r]) {
+          expected.push_back(r);
+        }
+      }
+      EXPECT_EQ(walked, expected);
+    }
+  }
 }
 
 // A noted index is copied while the note holds, and built otherwise. The
