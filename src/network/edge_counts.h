@@ -33,7 +33,7 @@ struct EdgeCount {
 // fingerprints agree. Holds no more than `limit` edges.
 //
 // When every pair of the `vertices` (indexes 0 to vertices - 1) fits within
-// the limit, each pair has a cell of its own instead: a triangular table of
+// the limit (and 8,388,608 cells), each pair has a cell of its own instead: a triangular table of
 // edge numbers, found without hashing, a quarter of the memory of the slots
 // and stamps, and never full (no stamps are kept then).
 class EdgeCounter {
