@@ -18,12 +18,11 @@ namespace wosnet {
 namespace {
 
 constexpr size_t kRecordBytes = 32;
-constexpr size_t kBlockRecords = 1 << 15;          // read at once: 1 MB
-constexpr size_t kMergeBlockRecords = 1 << 13;     // per range in the merge: 256 KB
-constexpr size_t kWriteChunk = 1 << 20;            // per scratch file
-constexpr size_t kFanOut = 16;                     // ranges a full range splits into
-constexpr size_t kMostCells = size_t{1} << 23;     // a cell per pair: 32 MB at the most
-constexpr size_t kMostReserved = size_t{1} << 23;  // edges reserved at the start
+constexpr size_t kBlockRecords = 1 << 15;       // read at once: 1 MB
+constexpr size_t kMergeBlockRecords = 1 << 13;  // per range in the merge: 256 KB
+constexpr size_t kWriteChunk = 1 << 20;         // per scratch file
+constexpr size_t kFanOut = 16;                  // ranges a full range splits into
+constexpr size_t kMostCells = size_t{1} << 23;  // a cell per pair: 32 MB at the most
 
 struct Record {
   EdgeCount edge;
@@ -132,14 +131,15 @@ EdgeCounter::EdgeCounter(size_t limit, size_t vertices) : limit_(std::max<size_t
   if (vertices > 0 && cells <= std::min(limit_, kMostCells)) {
     cells_.assign(cells, 0);
     limit_ = cells;
+    // Room for every edge there can be, so that the edges are not copied to
+    // larger blocks as they come: an untouched page costs nothing, while
+    // each fresh page written costs its first touch again. (Reserving the
+    // whole budget for the hashed table measured slower on networks that
+    // go on in scratch files, so that table grows as before.)
+    edges_.reserve(cells);
   } else {
     Rehash(1024);
-    stamps_.reserve(std::min(limit_, kMostReserved));
   }
-  // Room for the edges there can be (or most of them), so that they are
-  // not copied to larger blocks as they come: an untouched page costs
-  // nothing, while each fresh page written costs its first touch again.
-  edges_.reserve(std::min(limit_, kMostReserved));
 }
 
 void EdgeCounter::Reserve(size_t more) {
