@@ -111,19 +111,25 @@ void TextConsole::Write(std::string_view bytes) {
   }
   FlushRows();
   // CR LF becomes a plain line end; a CR that is not followed by LF stays.
-  std::string text;
-  text.reserve(bytes.size() + 1);
-  if (held_cr_ && (bytes.empty() || bytes.front() != '\n')) text += '\r';
+  std::string& text = plain_;
+  text.clear();
+  if (held_cr_ && (bytes.empty() || bytes.front() != '\n')) text.push_back('\r');
   held_cr_ = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r') {
-      if (i + 1 == bytes.size()) {
-        held_cr_ = true;
-        continue;
-      }
-      if (bytes[i + 1] == '\n') continue;
+  // The bytes between CRs go over whole.
+  size_t from = 0;
+  while (from < bytes.size()) {
+    const size_t cr = bytes.find('\r', from);
+    if (cr == std::string_view::npos) {
+      text.append(bytes.data() + from, bytes.size() - from);
+      break;
     }
-    text += bytes[i];
+    text.append(bytes.data() + from, cr - from);
+    from = cr + 1;
+    if (from == bytes.size()) {
+      held_cr_ = true;
+    } else if (bytes[from] != '\n') {
+      text.push_back('\r');
+    }
   }
   if (text.empty()) return;
   Emit(text);

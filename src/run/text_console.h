@@ -81,7 +81,8 @@ class TextConsole : public Console {
   bool ansi_;
   bool restored_ = false;
   bool input_ended_ = false;
-  std::string out_;  // bytes not yet queued
+  std::string out_;    // bytes not yet queued
+  std::string plain_;  // the last Write without its CR LF pairs, kept for the next one
   std::chrono::steady_clock::time_point last_flush_;
   // Plain screen state.
   std::map<int, std::string> rows_;

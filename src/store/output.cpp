@@ -72,14 +72,14 @@ Output::~Output() {
 }
 
 void Output::LineOut(std::initializer_list<std::string_view> items) {
-  std::string line = "\r\n";
+  line_.assign("\r\n");
   bool first = true;
   for (std::string_view item : items) {
-    if (!first) line.push_back(' ');
-    line.append(item);
+    if (!first) line_.push_back(' ');
+    line_.append(item);
     first = false;
   }
-  Emit(line);
+  Emit(line_);
 }
 
 void Output::ContinuedOut(std::initializer_list<std::string_view> items) {

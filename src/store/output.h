@@ -53,6 +53,7 @@ class Output {
   void CloseCapture(std::unique_ptr<CaptureFile>& file, int subcode);
 
   Store& store_;
+  std::string line_;  // the line LineOut puts together, kept for the next one
   bool console_echo_ = true;
   bool alternate_on_ = false;
   bool printer_on_ = false;

@@ -138,6 +138,18 @@ TEST(PipedConsoleTest, PlainScreenMakesLines) {
                                   "Press any key...x\n");
 }
 
+// Only a CR before an LF goes: a CR within a line, or before another CR,
+// stays, also when the LF comes in the next Write.
+TEST(PipedConsoleTest, PlainScreenKeepsCrsNotBeforeLf) {
+  PipedConsoleFixture fixture("", false);
+  TextConsole& console = fixture.console();
+  console.Write("\r\na\rb\r\r\nc\r");
+  console.Write("d\r");
+  console.Write("\ne");
+  console.Restore();
+  EXPECT_EQ(fixture.Screen(), "\na\rb\r\nc\rd\ne\n");
+}
+
 TEST(AnsiConsoleTest, PositionsAndFields) {
   PipedConsoleFixture fixture("Y", true);
   TextConsole& console = fixture.console();
