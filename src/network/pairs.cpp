@@ -334,7 +334,9 @@ void BuildPairKeyIndex(Store& store, const Vocabulary& vocabulary, EdgeRows& wri
   const auto [label_width, key_width] = EdgeWidths(vocabulary.size());
   const std::vector<EdgeCount>& rows = written.rows;
   const PairOrder order(written.labels, label_width, key_width);
-  const bool known = order.exact() && !rows.empty() && !store.WriteFailed() &&
+  const int both = store.FieldIndex("both");
+  const bool known = order.exact() && !rows.empty() && store.InUse() && !store.WriteFailed() &&
+                     both >= 0 && store.Columns()[both].width == key_width &&
                      store.RecCount() == static_cast<int64_t>(rows.size()) &&
                      std::none_of(rows.begin(), rows.end(), [](const EdgeCount& edge) {
                        return edge.row == 0 || edge.col == 0;
