@@ -100,6 +100,11 @@ int64_t PeakMemoryBytes();
 // The processor time the calling thread has used so far, in seconds; -1 unknown.
 double ThreadCpuSeconds();
 
+// A steady clock in milliseconds, only a few milliseconds fine but cheap
+// enough to read once per line of output (the precise clock costs about
+// 25 ns a read on the virtual machines we run on, the coarse one about 3).
+int64_t CoarseMilliseconds();
+
 // Called first thing in main. Where the C library can back its heap with
 // large memory pages on request, restarts the program (same arguments, same
 // process) with that request made: the edge table, indexes and buffers of a

@@ -273,6 +273,8 @@ int64_t PeakMemoryBytes() {
   return static_cast<int64_t>(counters.PeakWorkingSetSize);
 }
 
+int64_t CoarseMilliseconds() { return static_cast<int64_t>(GetTickCount64()); }
+
 double ThreadCpuSeconds() {
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return -1;

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/platform.h"
 #include "run/terminal.h"
 
 namespace wosnet {
 namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
-constexpr auto kFlushInterval = std::chrono::milliseconds(250);
+constexpr int64_t kFlushIntervalMs = 250;
 constexpr int kEscapeWaitMs = 40;
 constexpr int kScreenWidth = 80;
 constexpr int kAlertTop = 8;
@@ -31,7 +32,7 @@ TextConsole::TextConsole(int in_fd, int out_fd, bool terminal_keys, bool ansi_sc
       writer_(out_fd),
       terminal_keys_(terminal_keys),
       ansi_(ansi_screen),
-      last_flush_(std::chrono::steady_clock::now()) {}
+      last_flush_ms_(platform::CoarseMilliseconds()) {}
 
 TextConsole::~TextConsole() { Restore(); }
 
@@ -66,7 +67,7 @@ void TextConsole::Emit(std::string_view bytes) {
 // files and shows nothing more.
 void TextConsole::QueueOut() {
   writer_.Queue(out_);
-  last_flush_ = std::chrono::steady_clock::now();
+  last_flush_ms_ = platform::CoarseMilliseconds();
 }
 
 void TextConsole::FlushOut() {
@@ -103,10 +104,10 @@ void TextConsole::WriteAt(int row, int col, std::string_view text) {
 
 void TextConsole::Write(std::string_view bytes) {
   // Line output comes in long runs (the network text): it goes out in large
-  // blocks, and at least every kFlushInterval, through the writer thread.
+  // blocks, and at least every kFlushIntervalMs, through the writer thread.
   if (ansi_) {
     Emit(bytes);
-    if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) QueueOut();
+    if (platform::CoarseMilliseconds() - last_flush_ms_ >= kFlushIntervalMs) QueueOut();
     return;
   }
   FlushRows();
@@ -134,7 +135,7 @@ void TextConsole::Write(std::string_view bytes) {
   if (text.empty()) return;
   Emit(text);
   line_open_ = text.back() != '\n';
-  if (std::chrono::steady_clock::now() - last_flush_ >= kFlushInterval) QueueOut();
+  if (platform::CoarseMilliseconds() - last_flush_ms_ >= kFlushIntervalMs) QueueOut();
 }
 
 void TextConsole::Progress(int row, int col, std::string_view text) {

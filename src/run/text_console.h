@@ -3,7 +3,7 @@
 // boxed alert, progress in place) or a plain log of lines.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,9 +81,9 @@ class TextConsole : public Console {
   bool ansi_;
   bool restored_ = false;
   bool input_ended_ = false;
-  std::string out_;    // bytes not yet queued
-  std::string plain_;  // the last Write without its CR LF pairs, kept for the next one
-  std::chrono::steady_clock::time_point last_flush_;
+  std::string out_;        // bytes not yet queued
+  std::string plain_;      // the last Write without its CR LF pairs, kept for the next one
+  int64_t last_flush_ms_;  // platform::CoarseMilliseconds at the last queueing
   // Plain screen state.
   std::map<int, std::string> rows_;
   bool line_open_ = false;  // the last byte written was not a line end

@@ -1,6 +1,7 @@
 // The platform layer on the system at hand: offsets and sizes past 4 GB, the
-// error number and words of a failed open, and the lock that one holder at a
-// time takes on the lock file and that lets its file be erased while held.
+// coarse clock, the error number and words of a failed open, and the lock
+// that one holder at a time takes on the lock file and that lets its file be
+// erased while held.
 
 #include "base/platform.h"
 
@@ -15,7 +16,9 @@
 #include <winioctl.h>
 #endif
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "test_util.h"
 
@@ -67,6 +70,16 @@ TEST(PlatformTest, OffsetsAndSizesPastFourGigabytes) {
   EXPECT_EQ(platform::ReadAt(file.get(), read.data(), read.size(), kFar), 0);
   ASSERT_TRUE(file.Close());
   EXPECT_TRUE(platform::Erase(path));
+}
+
+// The coarse clock the screen's flush interval is read from goes on in
+// milliseconds, a few milliseconds fine.
+TEST(PlatformTest, CoarseClockCountsMilliseconds) {
+  const int64_t before = platform::CoarseMilliseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const int64_t elapsed = platform::CoarseMilliseconds() - before;
+  EXPECT_GE(elapsed, 40);
+  EXPECT_LT(elapsed, 10000);
 }
 
 TEST(PlatformTest, FailedOpenGivesTheSystemsErrorNumberAndWords) {
