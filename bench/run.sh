@@ -101,7 +101,9 @@ done
 # The network text on a terminal (tmux), against cat of the same screen bytes.
 # BENCH_TERMINAL=0 skips it.
 if [ "${BENCH_TERMINAL:-1}" = 1 ]; then
-  bash "$root/bench/terminal_echo.sh" "$build"
+  # Three pairs at least: one pair swings by a third with the terminal's speed.
+  BENCH_REPEAT=$(( ${BENCH_REPEAT:-1} > 3 ? ${BENCH_REPEAT:-1} : 3 )) \
+    bash "$root/bench/terminal_echo.sh" "$build"
 fi
 
 # --- Author level on hyper-authored exports --------------------------------

@@ -51,8 +51,15 @@ for _ in $(seq "${BENCH_REPEAT:-1}"); do
   tmux send-keys -t "$session" "clear; $work/pair.sh" Enter
   tmux wait-for wosnet-echo
 done
+ratios=()
 while read -r cat_t run_t; do
+  ratio=$(echo "scale=2; $run_t / $cat_t" | bc)
+  ratios+=("$ratio")
   printf 'terminal echo (kthwos-1, author level, tmux 80x25): screen=%s bytes cat=%.2fs run=%.2fs ratio=%s\n' \
-    "$(stat -c %s "$work/screen.bin")" "$cat_t" "$run_t" "$(echo "scale=2; $run_t / $cat_t" | bc)"
+    "$(stat -c %s "$work/screen.bin")" "$cat_t" "$run_t" "$ratio"
 done < "$work/times.txt"
+if [ "${#ratios[@]}" -gt 1 ]; then
+  printf 'terminal echo ratios %s median=%s\n' "${ratios[*]}" \
+    "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR]=$1} END {print r[int((NR+1)/2)]}')"
+fi
 rm -rf "$work"
