@@ -18,6 +18,51 @@ namespace {
 constexpr size_t kRunReadBytes = 1 << 18;  // read ahead of each run in the merge, at most
 constexpr size_t kMergeBytes = 64 << 20;   // read ahead of all runs together, at most
 
+// The index file written entry by entry in key order (key, then record
+// number): behind the header, in large writes; a repeated key once in a
+// unique index; one sample key in `stride` entries kept in `entries`. Finish
+// writes the header again with the count of entries.
+class EntryWriter {
+ public:
+  EntryWriter(platform::Handle file, IndexFileEntries& entries, std::string header, size_t width,
+              bool unique)
+      : file_(file), entries_(entries), out_(std::move(header)), width_(width), unique_(unique) {
+    entries_.first_offset = out_.size();
+  }
+
+  void Add(const char* entry) {
+    if (unique_ && written_ > 0 && std::memcmp(last_key_.data(), entry, width_) == 0) return;
+    if (unique_) last_key_.assign(entry, width_);
+    if (written_ % entries_.stride == 0) {
+      entries_.sample_keys.append(entry, width_);
+      entries_.sample_records.push_back(GetU32(entry + width_));
+    }
+    out_.append(entry, width_ + 4);
+    ++written_;
+    if (out_.size() >= kIndexWriteChunk) offset_ += writes_.Write(file_, out_, offset_);
+  }
+
+  // True when every write is done and none failed.
+  bool Finish(std::string header) {
+    writes_.Write(file_, out_, offset_);
+    writes_.Write(file_, header, 0);
+    entries_.count = written_;
+    return writes_.Settle() == 0;
+  }
+  size_t written() const { return written_; }
+
+ private:
+  platform::Handle file_;
+  IndexFileEntries& entries_;
+  QueuedWrites writes_;
+  std::string out_;
+  uint64_t offset_ = 0;
+  size_t width_;
+  bool unique_;
+  std::string last_key_;
+  size_t written_ = 0;
+};
+
 }  // namespace
 
 bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
@@ -28,7 +73,6 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   if (!runs.is_open()) return false;
   bool ok = true;
   QueuedWrites run_writes;
-  QueuedWrites index_writes;
 
   const FileBuildLimits limits = file_build_limits();
   // 1. Runs of limits.run_records records, each sorted and written out in order.
@@ -104,27 +148,12 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
 
     // One sample key in `stride` entries: 32, or more where that would keep
     // over limits.most_samples of them.
-    const size_t stride = SampleStride(count);
-    file_entries->stride = stride;
-    std::string out = HeaderOf(key_spec_, unique_, 0);
-    file_entries->first_offset = out.size();
-    uint64_t offset = 0;
-    std::string last_key;
-    size_t written = 0;
+    file_entries->stride = SampleStride(count);
+    EntryWriter entries(file.get(), *file_entries, HeaderOf(key_spec_, unique_, 0), width, unique_);
     while (!heap.empty() && ok) {
       std::pop_heap(heap.begin(), heap.end(), later);
       Run& run = merging[heap.back()];
-      const char* entry = run.Entry();
-      if (!unique_ || written == 0 || std::memcmp(last_key.data(), entry, width) != 0) {
-        if (unique_) last_key.assign(entry, width);
-        if (written % stride == 0) {
-          file_entries->sample_keys.append(entry, width);
-          file_entries->sample_records.push_back(GetU32(entry + width));
-        }
-        out.append(entry, entry_bytes);
-        ++written;
-        if (out.size() >= kIndexWriteChunk) offset += index_writes.Write(file.get(), out, offset);
-      }
+      entries.Add(run.Entry());
       run.at += entry_bytes;
       if (run.at == run.buffer.size()) fill(run);
       if (run.buffer.empty()) {
@@ -133,13 +162,10 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    index_writes.Write(file.get(), out, offset);
-    std::string header = HeaderOf(key_spec_, unique_, static_cast<uint32_t>(written));
-    index_writes.Write(file.get(), header, 0);
     // Every queued write is done before either file closes.
-    const bool index_written = index_writes.Settle() == 0;
+    const bool index_written =
+        entries.Finish(HeaderOf(key_spec_, unique_, static_cast<uint32_t>(entries.written())));
     ok = ok && index_written;
-    file_entries->count = written;
   }
   (void)runs.Close();  // a scratch file, erased next
   platform::Erase(runs_path);
@@ -155,36 +181,19 @@ bool Index::BuildInOrder(const std::vector<uint32_t>& records, const KeyWriter& 
   platform::File file(platform::Create(path_));
   if (!file.is_open()) return false;
   const size_t width = key_spec_.width;
-  const size_t entry_bytes = width + 4;
   auto file_entries = std::make_unique<IndexFileEntries>();
-  const size_t stride = SampleStride(count);
-  file_entries->stride = stride;
-  QueuedWrites writes;
-  std::string out = HeaderOf(key_spec_, unique_, 0);
-  file_entries->first_offset = out.size();
-  uint64_t offset = 0;
-  std::string entry(entry_bytes, ' ');
-  std::string last_key;
-  size_t written = 0;
+  file_entries->stride = SampleStride(count);
+  EntryWriter entries(file.get(), *file_entries, HeaderOf(key_spec_, unique_, 0), width, unique_);
+  std::string entry(width + 4, ' ');
   for (size_t i = 0; i < records.size(); ++i) {
     key_into(i, entry.data());
-    if (unique_ && written > 0 && std::memcmp(last_key.data(), entry.data(), width) == 0) continue;
-    if (unique_) last_key.assign(entry.data(), width);
     PutU32(entry.data() + width, records[i]);
-    if (written % stride == 0) {
-      file_entries->sample_keys.append(entry.data(), width);
-      file_entries->sample_records.push_back(records[i]);
-    }
-    out.append(entry);
-    ++written;
-    if (out.size() >= kIndexWriteChunk) offset += writes.Write(file.get(), out, offset);
+    entries.Add(entry.data());
   }
-  writes.Write(file.get(), out, offset);
-  std::string header = HeaderOf(key_spec_, unique_, static_cast<uint32_t>(written));
-  writes.Write(file.get(), header, 0);
   // Every queued write is done before the file serves the entries.
-  if (writes.Settle() != 0) return false;
-  file_entries->count = written;
+  if (!entries.Finish(HeaderOf(key_spec_, unique_, static_cast<uint32_t>(entries.written())))) {
+    return false;
+  }
   file_.reset();
   cached_record_ = 0;
   KeepInFile(std::move(file_entries), std::move(file), count, record_at);
