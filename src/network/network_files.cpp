@@ -3,12 +3,11 @@
 // whole counts and once with the fractional counts above 0.
 #include "network/network_files.h"
 
-#include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
+#include "network/count_texts.h"
 
 namespace wosnet {
 namespace {
@@ -59,27 +58,20 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
     }
   }
   // The printed text of a count as the column keeps it and reads it back,
-  // and whether that is above 0; counts repeat, so each distinct one is
-  // worked out once.
+  // and whether that is above 0.
   struct CountText {
     bool above_zero;
     std::string text;
   };
-  std::unordered_map<uint64_t, CountText> count_texts;
+  const ColumnSpec& count_column = columns[value];
+  CountTexts<CountText> count_texts;
   auto count_text = [&](double count_value) -> const CountText& {
-    uint64_t bits;
-    std::memcpy(&bits, &count_value, sizeof(bits));
-    if (auto found = count_texts.find(bits); found != count_texts.end()) return found->second;
-    constexpr size_t kKeptTexts = 1 << 20;
-    if (count_texts.size() >= kKeptTexts) count_texts.clear();
-    const ColumnSpec& count_column = columns[value];
-    const double stored =
-        TextToNumber(NumberDisplay(count_value, count_column.width, count_column.decimals));
-    return count_texts
-        .emplace(bits,
-                 CountText{stored > 0, NumberText(Number::FromColumn(stored, count_column.width,
-                                                                     count_column.decimals))})
-        .first->second;
+    return count_texts.Of(count_value, [&](double number) {
+      const double stored =
+          TextToNumber(NumberDisplay(number, count_column.width, count_column.decimals));
+      return CountText{stored > 0, NumberText(Number::FromColumn(stored, count_column.width,
+                                                                 count_column.decimals))};
+    });
   };
   std::string line;
   auto print_row = [&](const EdgeRows::Row& edge) {

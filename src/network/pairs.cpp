@@ -14,6 +14,7 @@
 
 #include "base/step_timer.h"
 #include "base/value.h"
+#include "network/count_texts.h"
 #include "store/progress.h"
 
 namespace wosnet {
@@ -243,31 +244,29 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const ForEachEdg
   const std::vector<ColumnSpec>& columns = store.Columns();
   WholeRow record(store);
   std::string key;
-  // Counts repeat (most edges occur once or twice, with a few weights): each
-  // distinct count's column text is worked out once.
   struct CountText {
     std::string text;
     bool fits = true;
   };
-  std::unordered_map<int64_t, CountText> val_texts;
-  std::unordered_map<uint64_t, CountText> fval_texts;
-  constexpr size_t kKeptTexts = 1 << 16;
-  auto text_of = [&](auto& texts, auto bits, double value, int column) -> const CountText& {
-    if (auto found = texts.find(bits); found != texts.end()) return found->second;
-    if (texts.size() >= kKeptTexts) texts.clear();
-    CountText made;
-    made.text = NumberDisplay(value, columns[column].width, columns[column].decimals, &made.fits);
-    return texts.emplace(bits, std::move(made)).first->second;
+  auto text_in = [&](int column) {
+    return [&columns, column](double count) {
+      CountText made;
+      made.text = NumberDisplay(count, columns[column].width, columns[column].decimals, &made.fits);
+      return made;
+    };
   };
+  const auto val_text_of = text_in(val);
+  const auto fval_text_of = text_in(fval);
+  CountTexts<CountText> val_texts;
+  CountTexts<CountText> fval_texts;
   for_each_edge([&](const EdgeCount& edge) {
     const std::string& r = vocabulary[edge.row].label;
     const std::string& c = vocabulary[edge.col].label;
     key.assign(r).append(c).append("_");
-    const CountText& val_shown = text_of(val_texts, edge.val, static_cast<double>(edge.val), val);
+    const CountText& val_shown = val_texts.Of(static_cast<double>(edge.val), val_text_of);
     const std::string& val_text = val_shown.text;
     const bool val_fits = val_shown.fits;
-    const CountText& fval_shown =
-        text_of(fval_texts, std::bit_cast<uint64_t>(edge.fval), edge.fval, fval);
+    const CountText& fval_shown = fval_texts.Of(edge.fval, fval_text_of);
     const std::string& fval_text = fval_shown.text;
     const bool fval_fits = fval_shown.fits;
     if (val_fits && fval_fits) {
