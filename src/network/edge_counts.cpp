@@ -143,13 +143,8 @@ EdgeCounter::EdgeCounter(size_t limit, size_t vertices) : limit_(std::max<size_t
 }
 
 void EdgeCounter::Reserve(size_t more) {
+  if (!cells_.empty()) return;  // room for every edge was reserved at the start
   const size_t needed = std::min(edges_.size() + more, limit_);
-  if (!cells_.empty()) {
-    if (needed > edges_.capacity()) {
-      edges_.reserve(std::min(std::max(needed, 2 * edges_.capacity()), limit_));
-    }
-    return;
-  }
   if (needed * 2 > slots_.size()) Rehash(std::bit_ceil(needed * 2));
   if (needed > edges_.capacity()) {
     const size_t capacity = std::min(std::max(needed, 2 * edges_.capacity()), limit_);
