@@ -68,34 +68,46 @@ class EntryWriter {
 bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   const size_t width = key_spec_.width;
   const size_t entry_bytes = width + 4;
+  const FileBuildLimits limits = file_build_limits();
+  // Every run but the last goes through a scratch file; with one run there is
+  // none.
   const std::string runs_path = path_ + ".runs";
-  platform::File runs(platform::Create(runs_path));
-  if (!runs.is_open()) return false;
+  platform::File runs;
+  if (count > limits.run_records) {
+    runs = platform::File(platform::Create(runs_path));
+    if (!runs.is_open()) return false;
+  }
   bool ok = true;
   QueuedWrites run_writes;
 
-  const FileBuildLimits limits = file_build_limits();
-  // 1. Runs of limits.run_records records, each sorted and written out in order.
+  // 1. Runs of limits.run_records records, each sorted and written out in
+  // order; the last one kept in memory (`last_run`), where the merge takes it.
   std::vector<uint64_t> run_begin;
+  std::string last_run;
   {
     std::string keys;
     std::string out;
     uint64_t offset = 0;
     for (int64_t first = 1; first <= count && ok; first += limits.run_records) {
       const int64_t n = std::min<int64_t>(limits.run_records, count - first + 1);
+      const bool last = first + n > count;
       keys.resize(static_cast<size_t>(n) * width);
       for (int64_t i = 0; i < n; ++i) {
         KeyInto(record_at(first + i), &keys[static_cast<size_t>(i) * width]);
       }
       run_begin.push_back(offset);
+      std::string& entries = last ? last_run : out;
+      if (last) entries.reserve(static_cast<size_t>(n) * entry_bytes);
       char number[4];
       for (const uint32_t position : SortedPositions(keys.data(), static_cast<size_t>(n), width)) {
-        out.append(keys.data() + static_cast<size_t>(position) * width, width);
+        entries.append(keys.data() + static_cast<size_t>(position) * width, width);
         PutU32(number, static_cast<uint32_t>(first + position));
-        out.append(number, 4);
-        if (out.size() >= kIndexWriteChunk) offset += run_writes.Write(runs.get(), out, offset);
+        entries.append(number, 4);
+        if (!last && out.size() >= kIndexWriteChunk) {
+          offset += run_writes.Write(runs.get(), out, offset);
+        }
       }
-      offset += run_writes.Write(runs.get(), out, offset);
+      if (!last) offset += run_writes.Write(runs.get(), out, offset);
     }
     run_begin.push_back(offset);
     const bool runs_written = run_writes.Settle() == 0;
@@ -141,7 +153,11 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
     for (size_t r = 0; r < merging.size(); ++r) {
       merging[r].next = run_begin[r];
       merging[r].end = run_begin[r + 1];
-      fill(merging[r]);
+      if (r + 1 == merging.size()) {
+        merging[r].buffer = std::move(last_run);  // nothing more to read
+      } else {
+        fill(merging[r]);
+      }
       if (!merging[r].buffer.empty()) heap.push_back(r);
     }
     std::make_heap(heap.begin(), heap.end(), later);
@@ -167,8 +183,10 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
         entries.Finish(HeaderOf(key_spec_, unique_, static_cast<uint32_t>(entries.written())));
     ok = ok && index_written;
   }
-  (void)runs.Close();  // a scratch file, erased next
-  platform::Erase(runs_path);
+  if (runs.is_open()) {
+    (void)runs.Close();  // a scratch file, erased next
+    platform::Erase(runs_path);
+  }
   if (!ok) return false;
   KeepInFile(std::move(file_entries), std::move(file), count, record_at);
   return true;

@@ -351,6 +351,16 @@ TEST_F(IndexTest, LargeIndexFromManyRunsWithWideSampleStride) {
   limits = saved;
 }
 
+// The same sorted in one run: the merge takes it from memory, with no
+// scratch file.
+TEST_F(IndexTest, LargeIndexFromOneRun) {
+  Index::FileBuildLimits& limits = Index::file_build_limits();
+  const Index::FileBuildLimits saved = limits;
+  limits.run_records = 1 << 20;
+  CheckLargeIndexKeptInItsFile(store_, dir_);
+  limits = saved;
+}
+
 // An index given its order by the caller (records in key order and their
 // keys) is the index a sort makes, file bytes included: kept in its file
 // when large, built in memory when small, with and without the unique switch.
