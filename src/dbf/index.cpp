@@ -93,7 +93,7 @@ void Index::StoreKey(int64_t record, const char* bytes) {
 void Index::Build(int64_t count, const RecordSource& record_at) {
   file_.reset();
   cached_record_ = 0;
-  if (count > kInMemoryRecords && BuildInFile(count, record_at)) return;
+  if (count > file_build_limits().in_memory_records && BuildInFile(count, record_at)) return;
 
   const size_t width = key_spec_.width;
   keys_.assign(static_cast<size_t>(count) * width, ' ');

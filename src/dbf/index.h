@@ -73,11 +73,13 @@ class Index {
   // to the key width (n its length); 0 when no entry begins with it.
   int64_t Seek(std::string_view key) const;
 
-  // How a build kept in its file sorts and samples: the records sorted at
-  // once into one run, and the most sample keys kept in memory (the stride
-  // between them grows beyond). Tests make both small, to reach many runs and
-  // a wide stride with a few records.
+  // Where a build is kept in its file and how it sorts and samples there:
+  // the most records built in memory, the records sorted at once into one
+  // run, and the most sample keys kept in memory (the stride between them
+  // grows beyond). Tests make them small, to reach builds in files, many
+  // runs and a wide stride with a few records.
   struct FileBuildLimits {
+    int64_t in_memory_records = kInMemoryRecords;
     int64_t run_records = kInMemoryRecords;
     size_t most_samples = 1 << 20;
   };
@@ -95,15 +97,17 @@ class Index {
   // vouches that the records are the ones `source` was built over.
   bool CopyBuilt(const std::string& source, int64_t count, const RecordSource& record_at);
 
-  // The entries in an order the caller already knows: `records` holds the
-  // record numbers 1..count in key order (equal keys in record order) and
-  // `key_into` writes the i-th one's key (the key width) without the record
-  // being read. Written straight into the index file, no sort; false
-  // (nothing changed) when the index is small enough to be built in memory
-  // or a file cannot be written. The caller vouches for the order and keys.
-  using KeyWriter = std::function<void(size_t i, char* key)>;
-  bool BuildInOrder(const std::vector<uint32_t>& records, const KeyWriter& key_into,
-                    const RecordSource& record_at);
+  // The entries in an order the caller already knows: a call of `entries`
+  // visits the records 1..count, each once, in key order (equal keys in
+  // record order), with each one's key (the key width) made without the
+  // record being read; it starts from the first entry at every call.
+  // Written straight into the index file, no sort; false (nothing changed)
+  // when the index is small enough to be built in memory, a file cannot be
+  // written or the visits are not `count`. The caller vouches for the order
+  // and keys.
+  using EntryVisit = std::function<void(uint32_t record, const char* key)>;
+  using EntrySource = std::function<void(const EntryVisit& visit)>;
+  bool BuildInOrder(int64_t count, const EntrySource& entries, const RecordSource& record_at);
 
   // Writes the index file (replacing it). False with *os_error when it fails.
   [[nodiscard]] bool Write(int* os_error);
@@ -121,7 +125,8 @@ class Index {
     size_t offset = 0;
   };
   static constexpr size_t kMaxBlock = 1024;
-  // Above this many records an index is built and kept in its file.
+  // Above this many records an index is built and kept in its file (unless
+  // file_build_limits() says otherwise).
   static constexpr int64_t kInMemoryRecords = 1 << 17;
 
   // The sort in runs and the merge into the index file; false (nothing

@@ -192,26 +192,26 @@ bool Index::BuildInFile(int64_t count, const RecordSource& record_at) {
   return true;
 }
 
-bool Index::BuildInOrder(const std::vector<uint32_t>& records, const KeyWriter& key_into,
-                         const RecordSource& record_at) {
-  const int64_t count = static_cast<int64_t>(records.size());
-  if (count <= kInMemoryRecords) return false;
+bool Index::BuildInOrder(int64_t count, const EntrySource& entries, const RecordSource& record_at) {
+  if (count <= file_build_limits().in_memory_records) return false;
   platform::File file(platform::Create(path_));
   if (!file.is_open()) return false;
   const size_t width = key_spec_.width;
   auto file_entries = std::make_unique<IndexFileEntries>();
   file_entries->stride = SampleStride(count);
-  EntryWriter entries(file.get(), *file_entries, HeaderOf(key_spec_, unique_, 0), width, unique_);
+  EntryWriter writer(file.get(), *file_entries, HeaderOf(key_spec_, unique_, 0), width, unique_);
   std::string entry(width + 4, ' ');
-  for (size_t i = 0; i < records.size(); ++i) {
-    key_into(i, entry.data());
-    PutU32(entry.data() + width, records[i]);
-    entries.Add(entry.data());
-  }
+  int64_t visited = 0;
+  entries([&](uint32_t record, const char* key) {
+    if (++visited > count) return;
+    std::memcpy(entry.data(), key, width);
+    PutU32(entry.data() + width, record);
+    writer.Add(entry.data());
+  });
   // Every queued write is done before the file serves the entries.
-  if (!entries.Finish(HeaderOf(key_spec_, unique_, static_cast<uint32_t>(entries.written())))) {
-    return false;
-  }
+  const bool written =
+      writer.Finish(HeaderOf(key_spec_, unique_, static_cast<uint32_t>(writer.written())));
+  if (!written || visited != count) return false;
   file_.reset();
   cached_record_ = 0;
   KeepInFile(std::move(file_entries), std::move(file), count, record_at);
@@ -241,7 +241,8 @@ void Index::KeepInFile(std::unique_ptr<IndexFileEntries> entries, platform::File
 }
 
 bool Index::CopyBuilt(const std::string& source, int64_t count, const RecordSource& record_at) {
-  if (count <= kInMemoryRecords) return false;  // built in memory: the copy would gain nothing
+  // Built in memory: the copy would gain nothing.
+  if (count <= file_build_limits().in_memory_records) return false;
   platform::File from(platform::OpenRead(source));
   if (!from.is_open()) return false;
   const size_t width = key_spec_.width;

@@ -348,13 +348,14 @@ bool Table::BuildIndex(const std::string& path, std::string_view key_expression,
   });
 }
 
-bool Table::BuildIndexInOrder(const std::string& path, std::string_view key_expression, bool unique,
-                              const std::vector<uint32_t>& records,
-                              const std::function<void(size_t, char*)>& key_into, int* os_error) {
+bool Table::BuildIndexInOrder(
+    const std::string& path, std::string_view key_expression, bool unique, int64_t count,
+    const std::function<void(const std::function<void(uint32_t record, const char* key)>&)>&
+        entries,
+    int* os_error) {
   return MakeIndex(path, key_expression, unique, [&](Index& index) {
     const Index::RecordSource record_at = [this](int64_t r) { return RecordAt(r); };
-    if (static_cast<int64_t>(records.size()) != record_count_ ||
-        !index.BuildInOrder(records, key_into, record_at)) {
+    if (count != record_count_ || !index.BuildInOrder(count, entries, record_at)) {
       index.Build(record_count_, record_at);
     }
     return index.Write(os_error);

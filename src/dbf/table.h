@@ -105,10 +105,11 @@ class Table {
                                 bool unique, int* os_error);
   // The same as BuildIndex, the entries taken in an order the caller knows
   // (Index::BuildInOrder) where the index is kept in its file.
-  [[nodiscard]] bool BuildIndexInOrder(const std::string& path, std::string_view key_expression,
-                                       bool unique, const std::vector<uint32_t>& records,
-                                       const std::function<void(size_t, char*)>& key_into,
-                                       int* os_error);
+  [[nodiscard]] bool BuildIndexInOrder(
+      const std::string& path, std::string_view key_expression, bool unique, int64_t count,
+      const std::function<void(const std::function<void(uint32_t record, const char* key)>&)>&
+          entries,
+      int* os_error);
   // The same index made by copying the index file `source`, which the same
   // build wrote over these very records, instead of sorting them again
   // (Index::CopyBuilt; the caller vouches for the records). False, with no

@@ -212,12 +212,53 @@ PairOrder::PairOrder(const std::vector<std::string>& labels, int label_width, in
   }
 }
 
+// The record numbers of the edges (record i + 1 for edges[i]) in the order
+// `order` gives their pairs, which tells every two apart: the keys sorted by
+// their digits, least significant first, when key and number fit one word.
+std::vector<uint32_t> RecordsInPairOrder(const std::vector<EdgeCount>& edges,
+                                         const PairOrder& order) {
+  const size_t n = edges.size();
+  std::vector<uint32_t> records(n);
+  if (order.end() > (uint64_t{1} << 32)) {
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+      keyed[i] = {order.Of(edges[i].row, edges[i].col), static_cast<uint32_t>(i + 1)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < n; ++i) records[i] = keyed[i].second;
+    return records;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  std::vector<uint64_t> keyed(n);
+  std::vector<uint64_t> spare(n);
+  for (size_t i = 0; i < n; ++i) {
+    keyed[i] = (order.Of(edges[i].row, edges[i].col) << 32) | (i + 1);
+  }
+  const int key_bits = static_cast<int>(std::bit_width(order.end()));
+  for (int shift = 32; shift < 32 + key_bits; shift += kDigitBits) {
+    std::vector<size_t> start(kBuckets + 1, 0);
+    for (const uint64_t k : keyed) ++start[((k >> shift) & (kBuckets - 1)) + 1];
+    for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    for (const uint64_t k : keyed) spare[start[(k >> shift) & (kBuckets - 1)]++] = k;
+    keyed.swap(spare);
+  }
+  for (size_t i = 0; i < n; ++i) records[i] = static_cast<uint32_t>(keyed[i]);
+  return records;
+}
+
 // --- SpilledEdges -----------------------------------------------------------
 
 SpilledEdges::SpilledEdges(Store& store, std::string path, PairOrder order)
-    : store_(store), path_(std::move(path)), order_(std::move(order)) {}
+    : store_(store),
+      path_(std::move(path)),
+      places_path_(path_ + ".places"),
+      order_(std::move(order)) {}
 
-SpilledEdges::~SpilledEdges() { platform::Erase(path_); }
+SpilledEdges::~SpilledEdges() {
+  platform::Erase(path_);
+  platform::Erase(places_path_);
+}
 
 void SpilledEdges::ReadRecords(uint64_t offset, uint64_t records,
                                const std::function<void(const char*, size_t)>& visit) const {
@@ -225,17 +266,33 @@ void SpilledEdges::ReadRecords(uint64_t offset, uint64_t records,
   ReadBlocks(store_, file.get(), path_, offset, records, kBlockRecords, visit);
 }
 
-void SpilledEdges::ForEachInRecordOrder(const std::function<void(const EdgeCount&)>& visit) const {
+void SpilledEdges::ForEachInRecordOrder(const std::function<void(const EdgeCount&)>& visit) {
   // Each range is in order of first occurrence: a merge by stamp.
   const platform::File file = OpenScratch(store_, path_);
+  // The places go beside the records, a block's at once; without the file
+  // (or past a failed write, or beyond 32 bits) the edges stay unnumbered.
+  numbered_ = false;
+  platform::File places(count_ <= int64_t{UINT32_MAX} ? platform::Create(places_path_)
+                                                      : platform::kNoHandle);
+  bool places_kept = places.is_open();
+  uint32_t place = 0;
   struct Reader {
     uint64_t next = 0;  // file offset of the first record not yet read
     uint64_t left = 0;  // records not yet read
     std::vector<Record> block;
     size_t at = 0;
+    std::vector<uint32_t> places;  // of the block's records
   };
   std::vector<Reader> readers(ranges_.size());
   auto fill = [&](Reader& reader) {
+    if (places_kept && !reader.places.empty()) {
+      // The block began (reader.next - block bytes) into the record file.
+      const uint64_t first = (reader.next - reader.block.size() * kRecordBytes) / kRecordBytes;
+      const size_t bytes = reader.places.size() * 4;
+      places_kept = platform::WriteAt(places.get(), reader.places.data(), bytes, first * 4) ==
+                    static_cast<int64_t>(bytes);
+    }
+    reader.places.clear();
     reader.block.clear();
     reader.at = 0;
     const uint64_t n = std::min<uint64_t>(reader.left, kMergeBlockRecords);
@@ -263,6 +320,7 @@ void SpilledEdges::ForEachInRecordOrder(const std::function<void(const EdgeCount
     std::pop_heap(heap.begin(), heap.end(), later);
     Reader& reader = readers[heap.back()];
     visit(reader.block[reader.at].edge);
+    reader.places.push_back(++place);
     if (++reader.at == reader.block.size()) fill(reader);
     if (reader.block.empty()) {
       heap.pop_back();
@@ -270,25 +328,44 @@ void SpilledEdges::ForEachInRecordOrder(const std::function<void(const EdgeCount
       std::push_heap(heap.begin(), heap.end(), later);
     }
   }
+  numbered_ = places_kept && places.Close() && static_cast<int64_t>(place) == count_;
 }
 
-void SpilledEdges::ForEachInKeyOrder(const std::function<void(const EdgeCount&)>& visit) const {
+void SpilledEdges::ForEachInKeyOrder(
+    const std::function<void(const EdgeCount&, uint32_t place)>& visit) const {
   std::vector<size_t> by_low(ranges_.size());
   std::iota(by_low.begin(), by_low.end(), size_t{0});
   std::sort(by_low.begin(), by_low.end(),
             [&](size_t a, size_t b) { return ranges_[a].low < ranges_[b].low; });
-  std::vector<Record> records;
+  platform::File places(numbered_ ? OpenScratch(store_, places_path_) : platform::File());
+  // A range holds each of its pairs once, so their order alone sorts it.
+  std::vector<EdgeCount> edges;
+  std::vector<uint32_t> range_places;
   for (const size_t r : by_low) {
-    records.clear();
+    edges.clear();
     ReadRecords(ranges_[r].offset, ranges_[r].records, [&](const char* bytes, size_t count) {
-      for (size_t i = 0; i < count; ++i) records.push_back(Decode(bytes + i * kRecordBytes));
+      for (size_t i = 0; i < count; ++i) edges.push_back(Decode(bytes + i * kRecordBytes).edge);
     });
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-      const uint64_t x = order_.Of(a.edge.row, a.edge.col);
-      const uint64_t y = order_.Of(b.edge.row, b.edge.col);
-      return x != y ? x < y : a.stamp < b.stamp;
-    });
-    for (const Record& record : records) visit(record.edge);
+    range_places.assign(edges.size(), 0);
+    if (numbered_) {
+      const size_t bytes = range_places.size() * 4;
+      if (platform::ReadAt(places.get(), range_places.data(), bytes,
+                           ranges_[r].offset / kRecordBytes * 4) != static_cast<int64_t>(bytes)) {
+        store_.Alert(Failure::Read("DBFNTX", 1010, ScratchName(places_path_), platform::LastError(),
+                                   Answers::kQuit));
+      }
+    }
+    // The edges are taken in an order far from the one they lie in: each
+    // is asked for some edges ahead of its visit.
+    constexpr size_t kAhead = 16;
+    const std::vector<uint32_t> sorted = RecordsInPairOrder(edges, order_);
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      if (k + kAhead < sorted.size()) {
+        __builtin_prefetch(&edges[sorted[k + kAhead] - 1]);
+        __builtin_prefetch(&range_places[sorted[k + kAhead] - 1]);
+      }
+      visit(edges[sorted[k] - 1], range_places[sorted[k] - 1]);
+    }
   }
 }
 

@@ -149,6 +149,11 @@ class PairOrder {
   bool exact_ = true;
 };
 
+// The record numbers of the edges (record i + 1 for edges[i]) in the order
+// `order` gives their pairs, which tells every two apart.
+std::vector<uint32_t> RecordsInPairOrder(const std::vector<EdgeCount>& edges,
+                                         const PairOrder& order);
+
 // The edges of a network too large for the memory budget, once counted:
 // kept in a scratch file, in ranges of pair-key order, each range in order
 // of first occurrence. The file is erased with the object.
@@ -166,10 +171,15 @@ class SpilledEdges {
   // Whether ForEachInKeyOrder walks the order of the pair-key index.
   bool in_key_order() const { return order_.exact() && !touches_missing_unit_; }
 
-  // Every edge in order of first occurrence.
-  void ForEachInRecordOrder(const std::function<void(const EdgeCount&)>& visit) const;
-  // Every edge in pair-key order, equal keys in order of first occurrence.
-  void ForEachInKeyOrder(const std::function<void(const EdgeCount&)>& visit) const;
+  // Every edge in order of first occurrence, the order of the rows they
+  // become. The walk notes each edge's place in it (1, 2, ...) in a scratch
+  // file of its own, for ForEachInKeyOrder; `numbered()` once it has all.
+  void ForEachInRecordOrder(const std::function<void(const EdgeCount&)>& visit);
+  bool numbered() const { return numbered_; }
+  // Every edge in pair-key order, equal keys in order of first occurrence,
+  // with its place in order of first occurrence (0 before the edges are
+  // numbered).
+  void ForEachInKeyOrder(const std::function<void(const EdgeCount&, uint32_t place)>& visit) const;
 
  private:
   friend class EdgeSpill;
@@ -185,6 +195,8 @@ class SpilledEdges {
 
   Store& store_;
   std::string path_;
+  std::string places_path_;  // the places of the edges, 4 bytes each, as the records lie
+  bool numbered_ = false;
   PairOrder order_;
   std::vector<Range> ranges_;
   int64_t count_ = 0;

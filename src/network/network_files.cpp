@@ -84,7 +84,8 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   };
   if (from_spilled) {
     // The scratch files give the edges in the index's own order.
-    written.spilled->ForEachInKeyOrder(print_row);
+    written.spilled->ForEachInKeyOrder(
+        [&](const EdgeRows::Row& edge, uint32_t) { print_row(edge); });
     out.LineOut();
     return;
   }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -288,70 +289,52 @@ void WriteEdgeTable(Store& store, const Vocabulary& vocabulary, const ForEachEdg
   });
 }
 
-// The record numbers of the edges (record i + 1 for edges[i]) in the order
-// `order` gives their pairs, which tells every two apart: the keys sorted by
-// their digits, least significant first, when key and number fit one word.
-std::vector<uint32_t> RecordsInPairOrder(const std::vector<EdgeCount>& edges,
-                                         const PairOrder& order) {
-  const size_t n = edges.size();
-  std::vector<uint32_t> records(n);
-  if (order.end() > (uint64_t{1} << 32)) {
-    std::vector<std::pair<uint64_t, uint32_t>> keyed(n);
-    for (size_t i = 0; i < n; ++i) {
-      keyed[i] = {order.Of(edges[i].row, edges[i].col), static_cast<uint32_t>(i + 1)};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < n; ++i) records[i] = keyed[i].second;
-    return records;
-  }
-  constexpr int kDigitBits = 11;
-  constexpr size_t kBuckets = size_t{1} << kDigitBits;
-  std::vector<uint64_t> keyed(n);
-  std::vector<uint64_t> spare(n);
-  for (size_t i = 0; i < n; ++i) {
-    keyed[i] = (order.Of(edges[i].row, edges[i].col) << 32) | (i + 1);
-  }
-  const int key_bits = static_cast<int>(std::bit_width(order.end()));
-  for (int shift = 32; shift < 32 + key_bits; shift += kDigitBits) {
-    std::vector<size_t> start(kBuckets + 1, 0);
-    for (const uint64_t k : keyed) ++start[((k >> shift) & (kBuckets - 1)) + 1];
-    for (size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-    for (const uint64_t k : keyed) spare[start[(k >> shift) & (kBuckets - 1)]++] = k;
-    keyed.swap(spare);
-  }
-  for (size_t i = 0; i < n; ++i) records[i] = static_cast<uint32_t>(keyed[i]);
-  return records;
-}
-
 // The key index over the edge table. Where the labels give the key order
 // outright (PairOrder::exact, no edge with the missing unit) and the table
 // holds exactly the rows counted, the entries go to the index file in that
-// order with no sort, and the printing takes the same order; otherwise the
+// order with no sort: in memory from the rows ordered by their pairs, which
+// the printing then takes too; spilled, from the scratch files range by
+// range, when the edges were numbered as they became rows. Otherwise the
 // index is built by sorting the table's keys.
 void BuildPairKeyIndex(Store& store, const Vocabulary& vocabulary, EdgeRows& written) {
   store.Select(3);
   const auto [label_width, key_width] = EdgeWidths(vocabulary.size());
   const std::vector<EdgeCount>& rows = written.rows;
-  const PairOrder order(written.labels, label_width, key_width);
+  const SpilledEdges* spilled = written.spilled.get();
+  const int64_t count = spilled != nullptr ? spilled->count() : static_cast<int64_t>(rows.size());
   const int both = store.FieldIndex("both");
-  const bool known = order.exact() && !rows.empty() && store.InUse() && !store.WriteFailed() &&
-                     both >= 0 && store.Columns()[both].width == key_width &&
-                     store.RecCount() == static_cast<int64_t>(rows.size()) &&
-                     std::none_of(rows.begin(), rows.end(), [](const EdgeCount& edge) {
-                       return edge.row == 0 || edge.col == 0;
-                     });
+  bool known = count > 0 && store.InUse() && !store.WriteFailed() && both >= 0 &&
+               store.Columns()[both].width == key_width && store.RecCount() == count;
+  std::optional<PairOrder> order;
+  if (known && spilled != nullptr) {
+    known = spilled->in_key_order() && spilled->numbered();
+  } else if (known) {
+    order.emplace(written.labels, label_width, key_width);
+    known = order->exact() && std::none_of(rows.begin(), rows.end(), [](const EdgeCount& edge) {
+              return edge.row == 0 || edge.col == 0;
+            });
+  }
   if (!known) {
     store.BuildIndex("both", "both");
     return;
   }
-  written.key_order = RecordsInPairOrder(rows, order);
   const size_t width = static_cast<size_t>(key_width);
   std::string key;
-  store.BuildIndexInOrder("both", "both", written.key_order, [&](size_t i, char* into) {
-    const EdgeCount& edge = rows[written.key_order[i] - 1];
+  auto key_of = [&](const EdgeCount& edge) {
     key.assign(vocabulary[edge.row].label).append(vocabulary[edge.col].label).append("_");
     key.resize(width, ' ');
-    std::memcpy(into, key.data(), width);
+    return key.data();
+  };
+  if (spilled != nullptr) {
+    store.BuildIndexInOrder("both", "both", count, [&](const auto& visit) {
+      spilled->ForEachInKeyOrder(
+          [&](const EdgeCount& edge, uint32_t place) { visit(place, key_of(edge)); });
+    });
+    return;
+  }
+  written.key_order = RecordsInPairOrder(rows, *order);
+  store.BuildIndexInOrder("both", "both", count, [&](const auto& visit) {
+    for (const uint32_t record : written.key_order) visit(record, key_of(rows[record - 1]));
   });
 }
 
@@ -391,7 +374,7 @@ EdgeRows PairCounting(Store& store, std::string_view equation, size_t edges_in_m
       timer.Lap("PAIRCOUNTING.WRITE");
       written.rows = tally.counter().TakeEdges();
     } else {
-      std::shared_ptr<const SpilledEdges> spilled = tally.FinishSpill();
+      std::shared_ptr<SpilledEdges> spilled = tally.FinishSpill();
       (void)tally.counter().TakeEdges();  // its memory, for the merge
       timer.Lap("PAIRCOUNTING.COUNT");
       CreateEdgeTable(store, vocabulary.size(), spilled->largest_val(), spilled->largest_fval());
@@ -404,12 +387,7 @@ EdgeRows PairCounting(Store& store, std::string_view equation, size_t edges_in_m
   written.labels = vocabulary.Labels();
   // Built once the counter's lookup table is free again; it holds the same
   // entries as an index kept current while appending.
-  if (written.spilled == nullptr) {
-    BuildPairKeyIndex(store, vocabulary, written);
-  } else {
-    store.Select(3);
-    store.BuildIndex("both", "both");
-  }
+  BuildPairKeyIndex(store, vocabulary, written);
   timer.Lap("PAIRCOUNTING.INDEX");
   return written;
 }

@@ -473,9 +473,8 @@ void Store::BuildIndex(std::string_view name, std::string_view key_expression,
   }
 }
 
-void Store::BuildIndexInOrder(std::string_view name, std::string_view key_expression,
-                              const std::vector<uint32_t>& records,
-                              const std::function<void(size_t, char*)>& key_into) {
+void Store::BuildIndexInOrder(std::string_view name, std::string_view key_expression, int64_t count,
+                              const std::function<void(const IndexEntryVisit&)>& entries) {
   Table& table = Need("INDEX");
   const std::string file = WithDefaultExtension(name, ".ntx");
   const std::string path = PathOf(file);
@@ -483,7 +482,7 @@ void Store::BuildIndexInOrder(std::string_view name, std::string_view key_expres
   int os_error = 0;
   Retrying(
       [&] {
-        return table.BuildIndexInOrder(path, key_expression, unique_indexing_, records, key_into,
+        return table.BuildIndexInOrder(path, key_expression, unique_indexing_, count, entries,
                                        &os_error);
       },
       [&] { return Failure::Create("DBFNTX", 1006, file, os_error); });

@@ -187,12 +187,13 @@ class Store {
   // given, then notes the index this build makes (store/index_note.h).
   void BuildIndex(std::string_view name, std::string_view key_expression, const IndexNote* same,
                   IndexNote* taken);
-  // The same, the records taken in an order the caller knows: record numbers
-  // in key order (equal keys in record order) and each one's key, written by
-  // `key_into` (Index::BuildInOrder). The caller vouches for both.
-  void BuildIndexInOrder(std::string_view name, std::string_view key_expression,
-                         const std::vector<uint32_t>& records,
-                         const std::function<void(size_t, char*)>& key_into);
+  // The same, the records taken in an order the caller knows: `entries`
+  // visits all `count` of them in key order (equal keys in record order),
+  // each with its key, and starts again at every call
+  // (Index::BuildInOrder). The caller vouches for the order and the keys.
+  using IndexEntryVisit = std::function<void(uint32_t record, const char* key)>;
+  void BuildIndexInOrder(std::string_view name, std::string_view key_expression, int64_t count,
+                         const std::function<void(const IndexEntryVisit&)>& entries);
   void SetUniqueIndexing(bool on) { unique_indexing_ = on; }
   bool unique_indexing() const { return unique_indexing_; }
   void CloseIndexes();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbf/index.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "network/network_files.h"
@@ -101,6 +102,22 @@ TEST_P(EdgeBudgetTest, ScratchFilesGiveTheSameBytes) {
     SCOPED_TRACE(edges_in_memory);
     ExpectSameAndNoScratch(in_memory, Network(edges_in_memory));
   }
+}
+
+// Indexes of a few records kept in their files, as large ones are: the key
+// index then goes to its file in the order the counting knows, from the
+// edges in memory and from the scratch files, with the bytes of the index
+// sorted in memory.
+TEST_P(EdgeBudgetTest, KeyIndexInItsFileFromTheKnownOrder) {
+  const Outputs in_memory = Network(kEdgesInMemory);
+  Index::FileBuildLimits& limits = Index::file_build_limits();
+  const Index::FileBuildLimits saved = limits;
+  limits.in_memory_records = 16;
+  for (size_t edges_in_memory : {kEdgesInMemory, size_t{13}}) {
+    SCOPED_TRACE(edges_in_memory);
+    ExpectSameAndNoScratch(in_memory, Network(edges_in_memory));
+  }
+  limits = saved;
 }
 
 // A small vocabulary gives each pair a cell of its own; under a budget of

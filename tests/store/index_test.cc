@@ -364,6 +364,7 @@ TEST_F(IndexTest, LargeIndexFromOneRun) {
 // An index given its order by the caller (records in key order and their
 // keys) is the index a sort makes, file bytes included: kept in its file
 // when large, built in memory when small, with and without the unique switch.
+// A source that visits too few records is not trusted: the index is sorted.
 TEST(IndexInOrderTest, KnownOrderGivesTheSortedIndex) {
   for (const int64_t records : {int64_t{1000}, int64_t{300000}}) {
     for (const bool unique : {false, true}) {
@@ -387,15 +388,21 @@ TEST(IndexInOrderTest, KnownOrderGivesTheSortedIndex) {
       std::iota(order.begin(), order.end(), 1u);
       std::stable_sort(order.begin(), order.end(),
                        [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-      store.BuildIndexInOrder("given", "country", order, [&](size_t i, char* key) {
-        std::memcpy(key, keys[order[i]].data(), 24);
-      });
+      auto visit_order = [&](size_t skipped) {
+        return [&, skipped](const Store::IndexEntryVisit& visit) {
+          for (size_t i = skipped; i < order.size(); ++i) visit(order[i], keys[order[i]].data());
+        };
+      };
+      store.BuildIndexInOrder("short", "country", records, visit_order(1));
+      store.BuildIndexInOrder("given", "country", records, visit_order(0));
       std::vector<int64_t> walked;
       for (store.GoTop(); !store.Eof(); store.Skip(1)) walked.push_back(store.RecNo());
       ASSERT_TRUE(store.Seek(keys[records / 2]));
       EXPECT_EQ(keys[static_cast<size_t>(store.RecNo())], keys[records / 2]);
       store.CloseAll();
       EXPECT_EQ(testing::ReadFile(dir.path() / "given.ntx"),
+                testing::ReadFile(dir.path() / "sorted.ntx"));
+      EXPECT_EQ(testing::ReadFile(dir.path() / "short.ntx"),
                 testing::ReadFile(dir.path() / "sorted.ntx"));
       std::vector<int64_t> expected;
       for (const uint32_t r : order) {
