@@ -58,35 +58,35 @@ struct LineEnds {
 };
 
 #if WOSNET_SSE2
-// Bit i set where byte i of the sixteen at p is a CR or an LF.
-inline uint64_t LineEndBits(const char* p) {
+// Bit i set where byte i of the sixteen at p is c.
+inline uint64_t ByteBits(const char* p, char c) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCr)),
-                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kLf)));
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends)));
+  return static_cast<uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
 }
 #endif
 
-LineEnds FindLineEnds(const char* p) {
+// The places of the byte c among the kChunkSize bytes at p.
+LineEnds FindByte(const char* p, char c) {
   static_assert(kChunkSize == 100, "the blocks below cover 100 bytes");
-  LineEnds ends;
+  LineEnds found;
 #if WOSNET_SSE2
-  ends.low = LineEndBits(p) | LineEndBits(p + 16) << 16 | LineEndBits(p + 32) << 32 |
-             LineEndBits(p + 48) << 48;
+  found.low = ByteBits(p, c) | ByteBits(p + 16, c) << 16 | ByteBits(p + 32, c) << 32 |
+              ByteBits(p + 48, c) << 48;
   // Bytes 64-95, and 96-99 from the block that ends with them.
-  ends.high = LineEndBits(p + 64) | LineEndBits(p + 80) << 16 | (LineEndBits(p + 84) >> 12) << 32;
+  found.high = ByteBits(p + 64, c) | ByteBits(p + 80, c) << 16 | (ByteBits(p + 84, c) >> 12) << 32;
 #else
   for (size_t i = 0; i < kChunkSize; ++i) {
-    if (p[i] == kCr || p[i] == kLf) {
+    if (p[i] == c) {
       if (i < 64) {
-        ends.low |= uint64_t{1} << i;
+        found.low |= uint64_t{1} << i;
       } else {
-        ends.high |= uint64_t{1} << (i - 64);
+        found.high |= uint64_t{1} << (i - 64);
       }
     }
   }
 #endif
-  return ends;
+  return found;
 }
 
 // Takes the first place in `ends` (which has one) out of it.
@@ -154,6 +154,18 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
     text = buffer;
   }
 
+  const LineEnds crs = FindByte(text, kCr);
+  const LineEnds lfs = FindByte(text, kLf);
+  // A whole chunk of lines that each end in CR LF, with no other CR or LF
+  // (every LF right after a CR, every CR right before an LF), comes out as
+  // it went in: the edits below leave each CR LF as it is. Most chunks of
+  // an export are such.
+  if (text == bytes && (lfs.low | lfs.high) != 0 && lfs.low == crs.low << 1 &&
+      lfs.high == (crs.high << 1 | crs.low >> 63)) {
+    out_.append(text, kChunkSize);
+    return;
+  }
+
   // A CR that is the 100th byte belongs to a CR LF straddling two chunks.
   if (size == kChunkSize && text[kChunkSize - 1] == kCr) size = kChunkSize - 1;
 
@@ -164,7 +176,7 @@ void Normaliser::Chunk(const char* bytes, size_t n) {
   char* out = edited;
   bool open_cr = false;
   bool has_lf = false;
-  LineEnds ends = FindLineEnds(text);
+  LineEnds ends{crs.low | lfs.low, crs.high | lfs.high};
   size_t i = 0;
   for (;;) {
     // The bytes up to the next CR or LF go over as they are.

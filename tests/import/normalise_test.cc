@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -84,6 +85,19 @@ std::string RandomInput(std::mt19937& random, size_t size) {
   return input;
 }
 
+// Lines as exports have them, each ending in CR LF, now and then with a
+// line end, CR, LF or byte 0xFF out of place.
+std::string RandomLines(std::mt19937& random, size_t size) {
+  std::string input;
+  while (input.size() < size) {
+    input += std::string(random() % 120, static_cast<char>('a' + random() % 26));
+    static const char* const kOddEnds[] = {"\n", "\r", "\r\r\n", "\xFF\r\n"};
+    const size_t end = random() % 12;
+    input += end < std::size(kOddEnds) ? kOddEnds[end] : "\r\n";
+  }
+  return input;
+}
+
 // The edits written from their rules, one after another, over each chunk.
 std::string ModelNormalise(std::string_view input) {
   std::string result;
@@ -117,6 +131,8 @@ TEST(NormaliserTest, EditsFollowTheirRules) {
     std::string input = RandomInput(random, random() % 1500);
     if (round % 4 == 0) input.insert(random() % (input.size() + 1), Repeat('q', random() % 400));
     ASSERT_EQ(NormaliseBytes(input), ModelNormalise(input)) << "round " << round;
+    const std::string lines = RandomLines(random, random() % 3000);
+    ASSERT_EQ(NormaliseBytes(lines), ModelNormalise(lines)) << "lines, round " << round;
   }
 }
 
