@@ -45,6 +45,15 @@ TEST(CorpusReplayTest, WholeRunGoesThroughEveryCorpusFile) {
   }
 }
 
+TEST(CorpusReplayTest, NetworkCountsAgreeUnderBudgetsOnEveryCorpusFile) {
+  const auto files = CorpusFiles("budget");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    fuzz::CountsAgreeUnderBudgets(ReadFile(file));  // aborts on a difference
+  }
+}
+
 TEST(CorpusReplayTest, NetworkFromTablesGoesThroughEveryCorpusFile) {
   const auto files = CorpusFiles("tables");
   ASSERT_FALSE(files.empty());

@@ -1,7 +1,8 @@
 // The fuzz targets as plain functions: the input normaliser on any bytes, a
 // whole run (import, derived tables, the three network levels) on any
-// data.txt, and the network built from any cs.dbf and au.dbf. The libFuzzer
-// entries and the corpus replay test call them.
+// data.txt, the network files counted in memory and through scratch files
+// from any data.txt, and the network built from any cs.dbf and au.dbf. The
+// libFuzzer entries and the corpus replay test call them.
 #pragma once
 
 #include <unistd.h>
@@ -11,15 +12,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dbf/index.h"
 #include "derive/addresses.h"
 #include "derive/derive.h"
 #include "import/import.h"
 #include "import/normalise.h"
 #include "network/network.h"
+#include "network/network_files.h"
+#include "network/pairs.h"
+#include "network/units.h"
+#include "network/vocabulary.h"
 #include "store/alert.h"
 #include "store/console.h"
 #include "store/store.h"
@@ -174,6 +181,77 @@ inline void RunWholeImport(std::string_view input) {
       store.FullReset();
     }
   } catch (const QuitRun&) {
+    try {
+      store.FullReset();
+    } catch (const QuitRun&) {
+    }
+  }
+}
+
+// Imports `input` as data.txt and counts the network of each level twice:
+// with every edge in memory, and through scratch files with three edges in
+// memory and indexes built in their files from runs of five entries. The
+// edge table (its header date aside), its key index and both network files
+// must be the same bytes, and no scratch file may be left. A Quit at an
+// alert ends the input.
+inline void CountsAgreeUnderBudgets(std::string_view input) {
+  const std::filesystem::path& folder = ScratchFolder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  {
+    std::ofstream data(folder / "data.txt", std::ios::binary);
+    data.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
+  auto output = [&](const std::string& name) {
+    std::ifstream file(folder / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (name == "edgelist.dbf" && bytes.size() >= 4) bytes.replace(1, 3, "YMD");
+    return bytes;
+  };
+  SilentConsole console;
+  Store store(console, folder);
+  Index::FileBuildLimits& limits = Index::file_build_limits();
+  const Index::FileBuildLimits usual = limits;
+  try {
+    if (!Import(store)) return;
+    DeriveTables(store);
+    store.FullReset();
+    for (char level : {'A', 'I', 'C'}) {
+      std::vector<std::string> first;
+      for (const size_t edges_in_memory : {kEdgesInMemory, size_t{3}}) {
+        if (edges_in_memory != kEdgesInMemory) {
+          limits.in_memory_records = 16;
+          limits.run_records = 5;
+        }
+        UnitLists(store, level);
+        VertexVocabulary(store);
+        {
+          const EdgeRows written = PairCounting(store, equation, edges_in_memory);
+          NetworkFiles(store, equation, written);
+        }
+        store.FullReset();
+        limits = usual;
+        std::vector<std::string> files;
+        for (const char* name : {"edgelist.dbf", "both.ntx", "mtrx.net"}) {
+          files.push_back(output(name));
+        }
+        files.push_back(output("fmtrx" + equation + ".net"));
+        if (first.empty()) {
+          first = files;
+        } else if (files != first) {
+          Fail("the network counted through scratch files differs");
+        }
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().find("spill") != std::string::npos) {
+          Fail("a scratch file was left");
+        }
+      }
+    }
+  } catch (const QuitRun&) {
+    limits = usual;
     try {
       store.FullReset();
     } catch (const QuitRun&) {
