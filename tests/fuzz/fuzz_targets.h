@@ -152,19 +152,23 @@ inline const std::filesystem::path& ScratchFolder() {
   return folder;
 }
 
+// The scratch folder emptied, with `input` as its data.txt.
+inline const std::filesystem::path& FolderWithDataTxt(std::string_view input) {
+  const std::filesystem::path& folder = ScratchFolder();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  std::ofstream data(folder / "data.txt", std::ios::binary);
+  data.write(input.data(), static_cast<std::streamsize>(input.size()));
+  return folder;
+}
+
 // Runs the import, the derived tables and the network at author,
 // institution and country level on `input` as data.txt. A Quit at an alert
 // (a number too wide for its column, say) ends the run as QuitRun, which is
 // an allowed outcome; a crash or a sanitizer report is not.
 inline void RunWholeImport(std::string_view input) {
-  const std::filesystem::path& folder = ScratchFolder();
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::filesystem::remove_all(entry.path());
-  }
-  {
-    std::ofstream data(folder / "data.txt", std::ios::binary);
-    data.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  const std::filesystem::path& folder = FolderWithDataTxt(input);
   // The first byte picks the equation, so that all three get their turn.
   const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
   SilentConsole console;
@@ -195,14 +199,7 @@ inline void RunWholeImport(std::string_view input) {
 // must be the same bytes, and no scratch file may be left. A Quit at an
 // alert ends the input.
 inline void CountsAgreeUnderBudgets(std::string_view input) {
-  const std::filesystem::path& folder = ScratchFolder();
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::filesystem::remove_all(entry.path());
-  }
-  {
-    std::ofstream data(folder / "data.txt", std::ios::binary);
-    data.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  const std::filesystem::path& folder = FolderWithDataTxt(input);
   const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
   auto output = [&](const std::string& name) {
     std::ifstream file(folder / name, std::ios::binary);
