@@ -71,7 +71,10 @@ size_t ByteFile::Write(std::string_view bytes) {
 
 size_t ByteFile::WriteTaking(std::string& bytes) {
   if (!is_open() || bytes.empty()) return 0;
-  if (writes_ == nullptr) writes_ = std::make_unique<QueuedWrites>();
+  if (writes_ == nullptr) {
+    writes_ = std::make_unique<QueuedWrites>();
+    writes_->ReserveAhead();
+  }
   if (error_ == 0) error_ = writes_->Failure();
   if (error_ != 0) return 0;
   const size_t n = writes_->Write(handle_, bytes, position_);
@@ -94,7 +97,10 @@ size_t ByteFile::WriteNow(std::string_view bytes) {
 
 bool ByteFile::Close() {
   if (!is_open()) return false;
-  Settle();
+  if (writes_ != nullptr) {
+    const int os_error = writes_->Finish();
+    if (os_error != 0 && error_ == 0) error_ = os_error;
+  }
   const bool ok = platform::Close(handle_);
   if (!ok && error_ == 0) error_ = platform::LastError();
   handle_ = platform::kNoHandle;

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -171,6 +172,36 @@ int64_t Size(Handle h) {
   struct stat st;
   if (::fstat(h, &st) != 0) return Fail();
   return static_cast<int64_t>(st.st_size);
+}
+
+bool ReserveSpace(Handle h, uint64_t offset, uint64_t n) {
+#if defined(__linux__)
+  int rc;
+  do {
+    rc = ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) last_error = errno;
+  return rc == 0;
+#else
+  (void)h;
+  (void)offset;
+  (void)n;
+  return false;
+#endif
+}
+
+const char* MapForReading(Handle h, uint64_t length) {
+  if (length == 0) return nullptr;
+  void* view = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, h, 0);
+  if (view == MAP_FAILED) {
+    last_error = errno;
+    return nullptr;
+  }
+  return static_cast<const char*>(view);
+}
+
+void Unmap(const char* view, uint64_t length) {
+  if (view != nullptr) ::munmap(const_cast<char*>(view), static_cast<size_t>(length));
 }
 
 bool Truncate(Handle h, uint64_t size) {

@@ -83,6 +83,7 @@ class WriteBehindThread {
   static constexpr size_t kWakeBytes = 4 << 20;
   static_assert(kWakeBytes < kMaxQueuedBytes, "a queue that is full has woken the writer");
   static constexpr size_t kMaxSpareBuffers = 8;
+  static constexpr uint64_t kReserveBytes = 4 << 20;
 
   struct Job {
     QueuedWrites* owner;
@@ -108,6 +109,45 @@ class WriteBehindThread {
     }
   }
 
+  // Room on disk for a write that ends at `end`, taken kReserveBytes at a
+  // time. Where none can be had (no such call, or the disk is nearly full)
+  // the file goes on without: what a failed reservation may have taken is
+  // given back at once, so that it never costs another file its room.
+  static void Reserve(QueuedWrites& owner, platform::Handle file, uint64_t end) {
+    if (owner.reserved_file_ != file) {
+      if (owner.reserved_file_ != platform::kNoHandle) return;  // one file a queue
+      const int64_t size = platform::Size(file);
+      if (size < 0) return;
+      owner.reserved_end_ = static_cast<uint64_t>(size);
+    }
+    if (end <= owner.reserved_end_) return;
+    const uint64_t from = owner.reserved_end_;
+    if (!platform::ReserveSpace(file, from, end + kReserveBytes - from)) {
+      owner.reserve_ahead_ = false;
+      owner.reserved_file_ = platform::kNoHandle;
+      owner.reserved_end_ = 0;
+      GiveBack(file);
+      return;
+    }
+    owner.reserved_file_ = file;
+    owner.reserved_end_ = end + kReserveBytes;
+  }
+
+  static void GiveBack(platform::Handle file) {
+    const int64_t size = platform::Size(file);
+    if (size >= 0) (void)platform::Truncate(file, static_cast<uint64_t>(size));
+  }
+
+ public:
+  // After the owner's writes are settled.
+  static void GiveBackReserved(QueuedWrites& owner) {
+    if (owner.reserved_file_ == platform::kNoHandle) return;
+    GiveBack(owner.reserved_file_);
+    owner.reserved_file_ = platform::kNoHandle;
+    owner.reserved_end_ = 0;
+  }
+
+ private:
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -121,6 +161,7 @@ class WriteBehindThread {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
+      if (job.owner->reserve_ahead_) Reserve(*job.owner, job.file, job.offset + job.bytes.size());
       const int64_t put =
           platform::WriteAt(job.file, job.bytes.data(), job.bytes.size(), job.offset);
       const int os_error =
@@ -173,6 +214,12 @@ void QueuedWrites::Write(platform::Handle file, const char* bytes, size_t n, uin
 int QueuedWrites::Settle() {
   if (pending_.load(std::memory_order_acquire) != 0) WriteBehindThread::Instance().Wait(this);
   return error_.exchange(0);
+}
+
+int QueuedWrites::Finish() {
+  const int os_error = Settle();
+  WriteBehindThread::GiveBackReserved(*this);
+  return os_error;
 }
 
 void QueuedWrites::SettleRange(uint64_t offset, uint64_t n) {

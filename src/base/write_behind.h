@@ -41,6 +41,16 @@ class QueuedWrites {
   // offset + n): enough before reading them. Failures wait for Settle.
   void SettleRange(uint64_t offset, uint64_t n);
 
+  // Has the writer reserve the file's blocks a few MB ahead of the writes
+  // that make it longer, where the system can: the file system then takes
+  // them in a few large pieces instead of block by block as the bytes
+  // arrive, which costs far less. The owner calls Finish before it closes
+  // the file (or lets another write to it), which gives back the room
+  // reserved past its end.
+  void ReserveAhead() { reserve_ahead_ = true; }
+  // Settle, and the room reserved past the end of the file given back.
+  [[nodiscard]] int Finish();
+
  private:
   friend class WriteBehindThread;
   struct Pending {
@@ -54,6 +64,11 @@ class QueuedWrites {
   // oldest first, and the sequence number of the last one done.
   std::deque<Pending> ranges_;
   uint64_t done_sequence_ = 0;
+  // The writer's while a job is on its way, the owner's once settled: the
+  // file with room reserved and the end of that room.
+  bool reserve_ahead_ = false;
+  platform::Handle reserved_file_ = platform::kNoHandle;
+  uint64_t reserved_end_ = 0;
 };
 
 }  // namespace wosnet

@@ -17,6 +17,7 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, int* os_error,
   auto memo = std::unique_ptr<MemoFile>(new MemoFile());
   memo->file_ = platform::File(file);
   memo->path_ = path;
+  if (use == FileUse::kExclusive) memo->writes_.ReserveAhead();
   int64_t size = platform::Size(file);
   memo->file_size_ = size > 0 ? static_cast<uint64_t>(size) : 0;
   char first[4] = {0, 0, 0, 0};
@@ -119,6 +120,7 @@ void MemoFile::Close() {
   if (!file_.is_open()) return;
   Flush();
   Settle();
+  (void)writes_.Finish();  // settled: nothing more to learn
   if (!file_.Close() && error_ == 0) error_ = platform::LastError();
 }
 

@@ -34,6 +34,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error, std::
   auto table = std::unique_ptr<Table>(new Table());
   table->path_ = path;
   table->file_ = platform::File(file);
+  if (use == FileUse::kExclusive) table->writes_.ReserveAhead();
   TableFileShape shape;
   shape.file_size = platform::Size(file);
   shape.columns = &table->columns_;
@@ -112,7 +113,8 @@ void Table::Close() {
     memo_->Close();
     if (memo_->failed()) NoteWriteError(memo_->path(), memo_->error());
   }
-  SettleWrites();
+  if (const int os_error = writes_.Finish(); os_error != 0) NoteWriteError(path_, os_error);
+  DropView();
   if (!file_.Close()) NoteWriteError(path_, platform::LastError());
 }
 

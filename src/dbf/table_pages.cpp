@@ -17,10 +17,49 @@ const char* Table::RecordOnPage(int64_t record) const {
   const int64_t n = record - 1;
   const int64_t number = n / records_per_page_;
   Page& slot = SlotOf(number);
-  const Page& page = slot.number == number ? slot : LoadPage(number);
+  const char* bytes = slot.number == number ? slot.bytes.data() : MappedPage(number);
+  if (bytes == nullptr) bytes = LoadPage(number).bytes.data();
   hot_first_ = number * records_per_page_ + 1;
-  hot_bytes_ = page.bytes.data();
-  return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
+  hot_bytes_ = bytes;
+  return bytes + static_cast<size_t>(n % records_per_page_) * record_length_;
+}
+
+const char* Table::MappedPage(int64_t page) const {
+  if (view_failed_) return nullptr;
+  const int64_t first = page * records_per_page_;
+  const int64_t count = std::min(records_per_page_, file_records_ - first);
+  const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
+  const uint64_t end = offset + static_cast<uint64_t>(count) * record_length_;
+  writes_.SettleRange(offset, end - offset);  // a write of these bytes may be on its way
+  if (end > view_file_bytes_) {
+    // Bytes past the end of the file must not be touched through the view:
+    // a page whose write failed is read (and blanked) by LoadPage.
+    const int64_t size = platform::Size(file_.get());
+    if (size < 0 || static_cast<uint64_t>(size) < end) return nullptr;
+    view_file_bytes_ = static_cast<uint64_t>(size);
+  }
+  if (end > view_length_) {
+    // Room for the file to grow to twice its size, or by 1 GB, before the
+    // view is made again.
+    constexpr uint64_t kGrowth = uint64_t{1} << 30;
+    DropView();
+    const uint64_t length = std::max(view_file_bytes_ * 2, view_file_bytes_ + kGrowth);
+    view_ = platform::MapForReading(file_.get(), length);
+    if (view_ == nullptr) {
+      view_failed_ = true;
+      return nullptr;
+    }
+    view_length_ = length;
+  }
+  return view_ + offset;
+}
+
+void Table::DropView() const {
+  if (view_ == nullptr) return;
+  ForgetHotPage();  // it may lie in the view
+  platform::Unmap(view_, view_length_);
+  view_ = nullptr;
+  view_length_ = 0;
 }
 
 Table::Page& Table::LoadPage(int64_t page) const {
@@ -146,6 +185,9 @@ void Table::FlushTail() {
   writes_.Write(file_.get(), tail_,
                 header_length_ + static_cast<uint64_t>(before) * record_length_);
   tail_.clear();
+  // A hot page in the view may go on into the records just written, which
+  // are read there only once their write has landed.
+  ForgetHotPage();
   // The page that held the last records of the file now has more.
   if (before % records_per_page_ != 0) {
     const int64_t page = (before - 1) / records_per_page_;
@@ -184,6 +226,7 @@ void Table::RewriteHeader() {
       !platform::Truncate(file_.get(), end + 1)) {
     NoteWriteError(path_, platform::LastError());
   }
+  view_file_bytes_ = std::min(view_file_bytes_, end + 1);
   count_changed_ = false;
 }
 

@@ -61,5 +61,26 @@ TEST(WriteBehindTest, FailureIsReportedByTheNextSettleOnce) {
   platform::Close(read_only);
 }
 
+TEST(WriteBehindTest, RoomReservedAheadIsGivenBackByFinish) {
+  TempDir dir;
+  const std::string path = (dir.path() / "f.bin").string();
+  platform::Handle file = platform::Create(path);
+  ASSERT_NE(file, platform::kNoHandle);
+  QueuedWrites writes;
+  writes.ReserveAhead();
+  constexpr size_t kPiece = 300000;  // pieces that end anywhere in a block
+  std::string expected;
+  for (int b = 0; b < 40; ++b) {
+    std::string bytes(kPiece, static_cast<char>('a' + b % 26));
+    expected += bytes;
+    writes.Write(file, bytes, static_cast<uint64_t>(b) * kPiece);
+  }
+  EXPECT_EQ(writes.Finish(), 0);
+  EXPECT_EQ(platform::Size(file), static_cast<int64_t>(expected.size()));
+  platform::Close(file);
+  EXPECT_EQ(testing::ReadFile(path), expected);
+  EXPECT_LE(testing::DiskBytesOf(path), expected.size() + 64 * 1024);
+}
+
 }  // namespace
 }  // namespace wosnet

@@ -383,6 +383,51 @@ TEST_F(TableTest, LargeTableReadsBackEveryRecord) {
   EXPECT_EQ(ReadDbfMasked(Path("data.dbf")), ExpectedDbf(columns, expected));
 }
 
+// Records are read where they lie in the file while pages are written back
+// and appended records are still on their way there: every read must see
+// the newest bytes, and the closed file must hold them all and no disk room
+// past its end.
+TEST_F(TableTest, ReadsBetweenWritesAndAppendsSeeTheNewestBytes) {
+  store_.CreateTable("data", {{"data", 'C', 100, 0}});
+  std::vector<std::string> model;
+  auto append = [&](const std::string& text) {
+    store_.AppendBlank();
+    store_.Write("data", text);
+    model.push_back(Pad(text, 100));
+  };
+  for (int i = 0; i < 30000; ++i) append("first " + std::to_string(i));
+  std::mt19937 random(11);
+  for (int k = 0; k < 20000; ++k) {
+    const int64_t r = static_cast<int64_t>(random() % model.size()) + 1;
+    switch (random() % 10) {
+      case 0:
+        append("appended " + std::to_string(k));
+        break;
+      case 1:
+      case 2:
+      case 3:
+        store_.Goto(r);
+        store_.Write("data", "written " + std::to_string(k));
+        model[static_cast<size_t>(r - 1)] = Pad("written " + std::to_string(k), 100);
+        break;
+      case 4:
+      case 5:  // a short walk in record order
+        for (store_.Goto(r); !store_.Eof() && store_.RecNo() < r + 40; store_.Skip(1)) {
+          ASSERT_EQ(store_.Read("data"), model[static_cast<size_t>(store_.RecNo() - 1)]);
+        }
+        break;
+      default:
+        store_.Goto(r);
+        ASSERT_EQ(store_.Read("data"), model[static_cast<size_t>(r - 1)]) << "record " << r;
+    }
+  }
+  store_.CloseAll();
+  std::string records;
+  for (const std::string& text : model) records += " " + text;
+  EXPECT_EQ(ReadDbfMasked(Path("data.dbf")), ExpectedDbf({{"DATA", 'C', 100, 0}}, records));
+  EXPECT_LE(testing::DiskBytesOf(Path("data.dbf")), records.size() + 64 * 1024);
+}
+
 TEST_F(TableTest, CreatingReplacesTableAndMemoFiles) {
   testing::WriteFile(Path("x.dbf"), std::string(1000, 'q'));
   testing::WriteFile(Path("x.dbt"), std::string(2000, 'q'));

@@ -4,6 +4,10 @@
 #include <random>
 #include <sstream>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace wosnet::testing {
 
 void ScriptedConsole::Clear() { transcript += "<clear>"; }
@@ -72,6 +76,16 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+uint64_t DiskBytesOf(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return std::filesystem::file_size(path);
+#else
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_blocks) * 512;
+#endif
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 // reading/writing, and DBF helpers that mask the header date.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,9 @@ class TempDir {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// The disk room the file system holds for the file, in bytes (the file's
+// size where the system does not tell).
+uint64_t DiskBytesOf(const std::filesystem::path& path);
 // The bytes of a DBF file with the three date bytes (offsets 1-3) set to 0.
 std::string ReadDbfMasked(const std::filesystem::path& path);
 // A file of the project's source tree (tests/data/..., examples/...).
