@@ -157,7 +157,7 @@ void Table::GoBottom() {
   recno_ = last != 0 ? last : record_count_ + 1;
 }
 
-void Table::Skip(int64_t n) {
+void Table::SkipBy(int64_t n) {
   SyncIndexes();
   found_ = false;
   for (; n > 0 && !Eof(); --n) {

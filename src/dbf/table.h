@@ -61,7 +61,15 @@ class Table {
   void SetFound(bool found) { found_ = found; }
   void GoTop();
   void GoBottom();
-  void Skip(int64_t n);
+  void Skip(int64_t n) {
+    // One record on in record order, the step of every walk, needs no more.
+    if (n == 1 && indexes_.empty() && key_dirty_record_ == 0) {
+      found_ = false;
+      if (!Eof()) ++recno_;
+      return;
+    }
+    SkipBy(n);
+  }
   void Goto(int64_t record);
 
   // --- records ----------------------------------------------------------------
@@ -202,6 +210,7 @@ class Table {
   bool MakeIndex(const std::string& path, std::string_view key_expression, bool unique,
                  const std::function<bool(Index&)>& fill);
   void UpdateIndexes();  // for the record in key_dirty_record_
+  void SkipBy(int64_t n);
   void WritePage(Page& page) const;
   // Writes dirty pages back, one write per run of consecutive pages.
   void WritePages(std::vector<Page*>& pages) const;

@@ -4,6 +4,7 @@
 #include "derive/references.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,34 +24,66 @@ constexpr std::string_view kDoiSeparator = ", DOI";
 constexpr int64_t kTextWidth = 90;
 constexpr int64_t kJournalWidth = 40;
 
-// The text after the comma at 1-based position `comma`, without the space
-// that normally follows the comma.
-std::string_view AfterComma(std::string_view text, size_t comma) {
-  const size_t start = comma < text.size() && text[comma] == ' ' ? comma + 1 : comma;
-  return text.substr(start);
+constexpr size_t kNone = std::string_view::npos;
+
+// The 0-based places of the first three commas of `text`; kNone for those
+// it does not have.
+struct Commas {
+  size_t at[3] = {kNone, kNone, kNone};
+};
+
+Commas FirstCommas(std::string_view text) {
+  Commas commas;
+  size_t from = 0;
+  for (size_t& at : commas.at) {
+    const void* found = std::memchr(text.data() + from, ',', text.size() - from);
+    if (found == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    from = at + 1;
+  }
+  return commas;
+}
+
+// Where the text after the comma at 0-based place `comma` begins, without
+// the space that normally follows the comma.
+size_t AfterComma(std::string_view text, size_t comma) {
+  const size_t start = comma + 1;
+  return start < text.size() && text[start] == ' ' ? start + 1 : start;
+}
+
+// False when the number the text begins with cannot be above 0: it holds no
+// digit 1-9 (a cheap test before TextToNumber).
+bool MayBePositive(std::string_view text) {
+  for (char c : text) {
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
 }
 
 // The journal part of a reference without its DOI part: the third
 // comma-separated part ('Miller A, 1998, SCIENTOMETRICS, V43, P5'), or the
 // second of a reference that starts with its year; a trailing year is cut
-// and an all-number part (a patent number) reads "PATENT". A view into text.
-std::string_view JournalPart(std::string_view text) {
-  const size_t first_comma = FirstPosition(",", text);
-  if (first_comma == 0) return {};
-  std::string_view rest = AfterComma(text, first_comma);
+// and an all-number part (a patent number) reads "PATENT". A view into text,
+// whose first commas are `commas`. (A comma is never skipped with the space
+// after the comma before it, so the first comma after a part's start is the
+// next of them.)
+std::string_view JournalPart(std::string_view text, const Commas& commas) {
+  if (commas.at[0] == kNone) return {};
+  const size_t second_start = AfterComma(text, commas.at[0]);
   std::string_view second_part;
   if (PrefixEquals(text, "19") || PrefixEquals(text, "20")) {
-    const size_t comma = FirstPosition(",", rest);
-    second_part = comma > 0 ? rest.substr(0, comma - 1) : rest;
+    second_part = commas.at[1] != kNone ? text.substr(second_start, commas.at[1] - second_start)
+                                        : text.substr(second_start);
   }
-  if (const size_t comma = FirstPosition(",", rest); comma > 0) {
-    rest = AfterComma(rest, comma);
-    if (const size_t next = FirstPosition(",", rest); next > 0) rest = rest.substr(0, next - 1);
-  } else {
-    rest = {};
+  std::string_view rest;
+  if (commas.at[1] != kNone) {
+    const size_t third_start = AfterComma(text, commas.at[1]);
+    rest = commas.at[2] != kNone ? text.substr(third_start, commas.at[2] - third_start)
+                                 : text.substr(third_start);
   }
   std::string_view journal = TrimTrailingView(PrefixGreater(second_part, " ") ? second_part : rest);
-  if (TextToNumber(journal.substr(journal.size() > 4 ? journal.size() - 4 : 0)) > 0) {
+  const std::string_view last_four = journal.substr(journal.size() > 4 ? journal.size() - 4 : 0);
+  if (MayBePositive(last_four) && TextToNumber(last_four) > 0) {
     if (TextToNumber(journal) > 0) return "PATENT";
     journal = TrimTrailingView(SubstringView(journal, 1, static_cast<int64_t>(journal.size()) - 4));
   }
@@ -129,7 +162,7 @@ class ReferenceWalk {
   // copied once; every part is a view into that copy.
   void ReferenceLine() {
     line_.assign(TrimTrailingView(walk_.Data()));
-    if (Contains(kSplitMarker, line_)) {
+    if (line_.find('|') != std::string::npos && Contains(kSplitMarker, line_)) {
       JoinNextLine(line_, "");
       line_ = ReplaceAll(line_, kSplitMarker, "");
     }
@@ -146,7 +179,8 @@ class ReferenceWalk {
       doi = text.substr(separator + 1);
       text = text.substr(0, separator - 1);
     }
-    const std::string_view journal = JournalPart(text);
+    const Commas commas = FirstCommas(text);
+    const std::string_view journal = JournalPart(text, commas);
     // The text as its column keeps it: cut to 90 bytes and the column width.
     const std::string_view stored_text =
         CutText(text, std::min<size_t>(kTextWidth, widths_[text_column_]));
@@ -161,9 +195,11 @@ class ReferenceWalk {
     const std::string_view stored_doi = CutText(doi, kTextWidth);
     // The cited author (before the first comma) and the cited year (the
     // four characters after it).
-    const size_t comma = FirstPosition(",", stored_text);
-    const std::string_view author = comma > 0 ? stored_text.substr(0, comma - 1) : "";
-    const double year = comma > 0 ? TextToNumber(AfterComma(stored_text, comma).substr(0, 4)) : 0;
+    const bool comma = commas.at[0] < stored_text.size();
+    const std::string_view author = comma ? stored_text.substr(0, commas.at[0]) : "";
+    const double year =
+        comma ? TextToNumber(stored_text.substr(AfterComma(stored_text, commas.at[0])).substr(0, 4))
+              : 0;
     store_.Select(kReferenceArea);
     if (whole_rows_) {
       bool year_fits = true;
@@ -174,7 +210,7 @@ class ReferenceWalk {
         row_->Put(journal_column_, stored_journal);
         row_->Put(nr_column_, walk_.document_number());
         row_->Put(doi_column_, stored_doi);
-        if (comma > 0) row_->Put(author_column_, author);
+        if (comma) row_->Put(author_column_, author);
         if (year_text != nullptr) row_->Put(year_column_, *year_text);
         row_->End();
         return;
@@ -187,7 +223,7 @@ class ReferenceWalk {
     store_.Write(journal_column_, stored_journal);
     store_.Write(nr_column_, walk_.document_number());
     store_.Write(doi_column_, stored_doi);
-    if (comma == 0) return;
+    if (!comma) return;
     store_.Write(author_column_, author);
     if (year > 0) store_.WriteNumber(year_column_, year);
   }

@@ -69,7 +69,7 @@ constexpr const char* kWrittenTextFiles[] = {"data2.txt",         "abstract.txt"
 constexpr size_t kHeaderSize = 32;
 constexpr unsigned char kTextType = 0xC3;    // 'C' with the high bit set
 constexpr unsigned char kNumberType = 0xCE;  // 'N' with the high bit set
-constexpr char kEndOfFile = 0x1A;
+constexpr char kOptionsEnd = 0x1A;
 
 bool IsEquation(char digit) { return digit >= '1' && digit <= '3'; }
 
@@ -150,7 +150,7 @@ std::string OptionsFileBytes(const RunOptions& options) {
   AppendNumber(bytes, "VEQ", Number::Integer(options.veq));
   AppendText(bytes, "VINST", std::string_view(&options.vinst, 1));
   AppendText(bytes, "VYES", std::string_view(&options.vyes, 1));
-  bytes += kEndOfFile;
+  bytes += kOptionsEnd;
   return bytes;
 }
 
@@ -177,7 +177,7 @@ void RestoreOptions(Store& store, RunOptions& options) {
   (void)file.Close();  // read only
 
   std::string_view rest = bytes;
-  while (rest.size() >= kHeaderSize && rest.front() != kEndOfFile) {
+  while (rest.size() >= kHeaderSize && rest.front() != kOptionsEnd) {
     const std::string_view header = rest.substr(0, kHeaderSize);
     const std::string_view name = header.substr(0, std::min(header.find('\0'), size_t{11}));
     const auto type = static_cast<unsigned char>(header[11]);

@@ -105,8 +105,6 @@ std::string Store::CloseAfterQuit() {
 
 void Store::NoSuchArea(int area) { throw std::out_of_range("work area " + std::to_string(area)); }
 
-bool Store::InUse() const { return areas_[current_] != nullptr; }
-
 Table* Store::current_table() const { return areas_[current_].get(); }
 
 bool Store::WriteFailed() const {
@@ -385,8 +383,6 @@ std::string Store::Read(std::string_view column) const { return Read(Column("FIE
 
 std::string Store::Read(int column) const { return Need("FIELDGET").ReadColumnText(column); }
 
-std::string_view Store::ReadRaw(int column) const { return Need("FIELDGET").RawColumn(column); }
-
 double Store::ReadNumber(std::string_view column) const {
   return ReadNumber(Column("FIELDGET", column));
 }
@@ -416,15 +412,11 @@ void Store::Pack() { Need("PACK").Pack(); }
 
 void Store::GoTop() { Need("GOTOP").GoTop(); }
 
-void Store::Skip(int64_t n) { Need("SKIP").Skip(n); }
-
 void Store::Goto(int64_t record) { Need("GOTO").Goto(record); }
 
 int64_t Store::RecNo() const { return Need("RECNO").RecNo(); }
 
 int64_t Store::RecCount() const { return Need("RECCOUNT").RecCount(); }
-
-bool Store::Eof() const { return !InUse() || areas_[current_]->Eof(); }
 
 bool Store::Found() const { return InUse() && areas_[current_]->Found(); }
 

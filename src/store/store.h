@@ -17,6 +17,7 @@
 
 #include "base/value.h"
 #include "dbf/column.h"
+#include "dbf/table.h"
 #include "dbf/table_check.h"
 #include "store/alert.h"
 #include "store/console.h"
@@ -25,8 +26,6 @@
 #include "store/output.h"
 
 namespace wosnet {
-
-class Table;  // store/table.h
 
 class Store {
  public:
@@ -78,7 +77,7 @@ class Store {
     current_ = area;
   }
   int selected() const { return current_; }
-  bool InUse() const;  // a table is open in the current area
+  bool InUse() const { return areas_[current_] != nullptr; }  // a table is open in the current area
 
   // --- files ----------------------------------------------------------------
   bool EraseFile(std::string_view name);  // exact name; false when it fails
@@ -145,7 +144,7 @@ class Store {
   std::string Read(int column) const;
   // The raw bytes of a C or N column in the current record (no copy; valid
   // until the next operation on this area). Blank at the end of the table.
-  std::string_view ReadRaw(int column) const;
+  std::string_view ReadRaw(int column) const { return Need("FIELDGET").RawColumn(column); }
   // N: the number read from the stored text (blank and "*" give 0).
   double ReadNumber(std::string_view column) const;
   double ReadNumber(int column) const;
@@ -164,11 +163,11 @@ class Store {
   }
 
   void GoTop();
-  void Skip(int64_t n = 1);
+  void Skip(int64_t n = 1) { Need("SKIP").Skip(n); }
   void Goto(int64_t record);
   int64_t RecNo() const;
   int64_t RecCount() const;
-  bool Eof() const;
+  bool Eof() const { return !InUse() || areas_[current_]->Eof(); }
   bool Found() const;
   // Goes to the first record and moves until the condition holds (found) or
   // to the end of the table (not found).
