@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_view.h"
 #include "base/platform.h"
 #include "base/write_behind.h"
 #include "dbf/column.h"
@@ -192,11 +193,10 @@ class Table {
   // RecordAt for a record of the file that is not on the hot page; its page
   // becomes the hot page.
   const char* RecordOnPage(int64_t record) const;
-  // A page no slot holds, read where it lies in the file's read-only view
-  // instead of being copied into a slot; nullptr when there is no view or
-  // the file does not hold the page's bytes (LoadPage then blanks them).
+  // A page no slot holds, read where it lies in the file's view instead of
+  // being copied into a slot; nullptr when there is no view or the file does
+  // not hold the page's bytes (LoadPage then blanks them).
   const char* MappedPage(int64_t page) const;
-  void DropView() const;
   // To be called before a page's slot is given other bytes or another page.
   void ForgetHotPage() const {
     hot_first_ = kNoHotPage;
@@ -244,15 +244,9 @@ class Table {
   mutable int64_t hot_first_ = kNoHotPage;
   mutable const char* hot_bytes_ = nullptr;
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
-  // The file seen through a read-only view: pages no slot holds are read
-  // there. The view may reach past the end of the file; the file is known
-  // to hold its first view_file_bytes_ bytes.
-  mutable const char* view_ = nullptr;
-  mutable uint64_t view_length_ = 0;
-  mutable uint64_t view_file_bytes_ = 0;
-  mutable bool view_failed_ = false;
-  mutable std::string write_buffer_;  // page write-backs; handed to the queue
-  std::string tail_;                  // records file_records_ + 1 ... record_count_
+  mutable FileView view_;                  // where pages no slot holds are read
+  mutable std::string write_buffer_;       // page write-backs; handed to the queue
+  std::string tail_;                       // records file_records_ + 1 ... record_count_
   std::string blank_record_;
   std::string write_scratch_;  // a text being written, copied out of any page
 

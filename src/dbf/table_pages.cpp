@@ -25,41 +25,15 @@ const char* Table::RecordOnPage(int64_t record) const {
 }
 
 const char* Table::MappedPage(int64_t page) const {
-  if (view_failed_) return nullptr;
   const int64_t first = page * records_per_page_;
   const int64_t count = std::min(records_per_page_, file_records_ - first);
   const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
-  const uint64_t end = offset + static_cast<uint64_t>(count) * record_length_;
-  writes_.SettleRange(offset, end - offset);  // a write of these bytes may be on its way
-  if (end > view_file_bytes_) {
-    // Bytes past the end of the file must not be touched through the view:
-    // a page whose write failed is read (and blanked) by LoadPage.
-    const int64_t size = platform::Size(file_.get());
-    if (size < 0 || static_cast<uint64_t>(size) < end) return nullptr;
-    view_file_bytes_ = static_cast<uint64_t>(size);
-  }
-  if (end > view_length_) {
-    // Room for the file to grow to twice its size, or by 1 GB, before the
-    // view is made again.
-    constexpr uint64_t kGrowth = uint64_t{1} << 30;
-    DropView();
-    const uint64_t length = std::max(view_file_bytes_ * 2, view_file_bytes_ + kGrowth);
-    view_ = platform::MapForReading(file_.get(), length);
-    if (view_ == nullptr) {
-      view_failed_ = true;
-      return nullptr;
-    }
-    view_length_ = length;
-  }
-  return view_ + offset;
-}
-
-void Table::DropView() const {
-  if (view_ == nullptr) return;
-  ForgetHotPage();  // it may lie in the view
-  platform::Unmap(view_, view_length_);
-  view_ = nullptr;
-  view_length_ = 0;
+  const uint64_t bytes = static_cast<uint64_t>(count) * record_length_;
+  writes_.SettleRange(offset, bytes);  // a write of these bytes may be on its way
+  const char* mapped = view_.Bytes(offset, bytes);
+  // A view made again for a larger file may no longer hold the hot page.
+  if (mapped != nullptr) ForgetHotPage();
+  return mapped;
 }
 
 Table::Page& Table::LoadPage(int64_t page) const {
@@ -226,7 +200,7 @@ void Table::RewriteHeader() {
       !platform::Truncate(file_.get(), end + 1)) {
     NoteWriteError(path_, platform::LastError());
   }
-  view_file_bytes_ = std::min(view_file_bytes_, end + 1);
+  view_.Shrunk(end + 1);
   count_changed_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/file_view.h"
 #include "base/platform.h"
 #include "base/value.h"
 #include "dbf/table.h"
@@ -187,8 +188,12 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
   const uint64_t total = whole ? size : growing->expected_size();
   ProgressMeter progress(store.console(), shown_at.row, shown_at.col,
                          shown_at.row > 0 ? static_cast<int64_t>(total) : 0);
-  std::string chunk(
-      static_cast<size_t>(std::min<uint64_t>(whole ? size : kChunkBytes, kChunkBytes)), '\0');
+  // The file is read where it lies in the file cache; a chunk is copied out
+  // only where there is no view of it.
+  FileView view(handle);
+  const size_t chunk_bytes =
+      static_cast<size_t>(std::min<uint64_t>(whole ? size : kChunkBytes, kChunkBytes));
+  std::string chunk;
   bool pending_cr = false;  // a CR ended the previous chunk
   for (uint64_t offset = 0;;) {
     uint64_t readable = size;
@@ -207,10 +212,15 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (whole) break;
       continue;
     }
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), readable - offset));
-    if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk_bytes, readable - offset));
+    const char* bytes = view.Bytes(offset, n);
+    if (bytes == nullptr) {
+      chunk.resize(chunk_bytes);
+      if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
+      bytes = chunk.data();
+    }
     offset += n;
-    const char* at = chunk.data();
+    const char* at = bytes;
     const char* end = at + n;
     if (pending_cr) {
       pending_cr = false;
@@ -230,7 +240,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr + 1 != end && cr[1] == '\n' && lines.empty()) {
         lines.WholeLine(std::string_view(at, cr - at));
         at = cr + 2;
-        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
+        progress.Update(static_cast<int64_t>(offset - n) + (at - bytes));
         continue;
       }
       lines.Add(at, cr - at);
@@ -241,7 +251,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr[1] == '\n') {
         lines.EndLine();
         at = cr + 2;
-        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
+        progress.Update(static_cast<int64_t>(offset - n) + (at - bytes));
       } else {
         lines.Add(cr, 1);
         at = cr + 1;
