@@ -27,7 +27,6 @@ class ByteFile {
   static ByteFile Create(const std::string& path);  // empty, replacing
 
   bool is_open() const { return handle_ != platform::kNoHandle; }
-  platform::Handle handle() const { return handle_; }
   int error();  // OS error number of the first failure
   // Reads up to n bytes at the current position; returns the count (0 at the
   // end, on a bad handle or on failure; a failure also sets error()).

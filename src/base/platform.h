@@ -33,13 +33,6 @@ struct Buffer {
 };
 [[nodiscard]] int64_t ReadAtInto(Handle h, const Buffer* buffers, size_t count, uint64_t offset);
 int64_t Size(Handle h);
-// A read-only view of the file's first `length` bytes, shared with the file
-// (bytes written to the file later are seen there); `length` may reach past
-// the end of the file, whose bytes must not be read until the file holds
-// them. nullptr where the system gives no such view, or it failed: the file
-// is then read by ReadAt as before.
-[[nodiscard]] const char* MapForReading(Handle h, uint64_t length);
-void Unmap(const char* view, uint64_t length);
 [[nodiscard]] bool Truncate(Handle h, uint64_t size);
 // Has the file system set aside the blocks of bytes [offset, offset + n)
 // without changing the file's size, where it can (false where it cannot, or

@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -188,20 +187,6 @@ bool ReserveSpace(Handle h, uint64_t offset, uint64_t n) {
   (void)n;
   return false;
 #endif
-}
-
-const char* MapForReading(Handle h, uint64_t length) {
-  if (length == 0) return nullptr;
-  void* view = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, h, 0);
-  if (view == MAP_FAILED) {
-    last_error = errno;
-    return nullptr;
-  }
-  return static_cast<const char*>(view);
-}
-
-void Unmap(const char* view, uint64_t length) {
-  if (view != nullptr) ::munmap(const_cast<char*>(view), static_cast<size_t>(length));
 }
 
 bool Truncate(Handle h, uint64_t size) {

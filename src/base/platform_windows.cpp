@@ -206,13 +206,8 @@ int64_t Size(Handle h) {
   return static_cast<int64_t>(size.QuadPart);
 }
 
-// A mapping on Windows cannot reach past the end of the file without making
-// the file that long, so tables there are read by ReadAt.
-const char* MapForReading(Handle, uint64_t) { return nullptr; }
-
+// Windows sets room aside only by making the file that long.
 bool ReserveSpace(Handle, uint64_t, uint64_t) { return false; }
-
-void Unmap(const char*, uint64_t) {}
 
 bool Truncate(Handle h, uint64_t size) {
   FILE_END_OF_FILE_INFO end = {};

@@ -34,7 +34,6 @@ std::unique_ptr<Table> Table::Open(const std::string& path, int* os_error, std::
   auto table = std::unique_ptr<Table>(new Table());
   table->path_ = path;
   table->file_ = platform::File(file);
-  table->view_.Open(file);
   if (use == FileUse::kExclusive) table->writes_.ReserveAhead();
   TableFileShape shape;
   shape.file_size = platform::Size(file);
@@ -115,8 +114,6 @@ void Table::Close() {
     if (memo_->failed()) NoteWriteError(memo_->path(), memo_->error());
   }
   if (const int os_error = writes_.Finish(); os_error != 0) NoteWriteError(path_, os_error);
-  ForgetHotPage();
-  view_.Drop();
   if (!file_.Close()) NoteWriteError(path_, platform::LastError());
 }
 

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/file_view.h"
 #include "base/platform.h"
 #include "base/write_behind.h"
 #include "dbf/column.h"
@@ -193,10 +192,6 @@ class Table {
   // RecordAt for a record of the file that is not on the hot page; its page
   // becomes the hot page.
   const char* RecordOnPage(int64_t record) const;
-  // A page no slot holds, read where it lies in the file's view instead of
-  // being copied into a slot; nullptr when there is no view or the file does
-  // not hold the page's bytes (LoadPage then blanks them).
-  const char* MappedPage(int64_t page) const;
   // To be called before a page's slot is given other bytes or another page.
   void ForgetHotPage() const {
     hot_first_ = kNoHotPage;
@@ -244,7 +239,6 @@ class Table {
   mutable int64_t hot_first_ = kNoHotPage;
   mutable const char* hot_bytes_ = nullptr;
   mutable int64_t last_loaded_page_ = -2;  // the last page a read brought in
-  mutable FileView view_;                  // where pages no slot holds are read
   mutable std::string write_buffer_;       // page write-backs; handed to the queue
   std::string tail_;                       // records file_records_ + 1 ... record_count_
   std::string blank_record_;

@@ -17,23 +17,10 @@ const char* Table::RecordOnPage(int64_t record) const {
   const int64_t n = record - 1;
   const int64_t number = n / records_per_page_;
   Page& slot = SlotOf(number);
-  const char* bytes = slot.number == number ? slot.bytes.data() : MappedPage(number);
-  if (bytes == nullptr) bytes = LoadPage(number).bytes.data();
+  const Page& page = slot.number == number ? slot : LoadPage(number);
   hot_first_ = number * records_per_page_ + 1;
-  hot_bytes_ = bytes;
-  return bytes + static_cast<size_t>(n % records_per_page_) * record_length_;
-}
-
-const char* Table::MappedPage(int64_t page) const {
-  const int64_t first = page * records_per_page_;
-  const int64_t count = std::min(records_per_page_, file_records_ - first);
-  const uint64_t offset = header_length_ + static_cast<uint64_t>(first) * record_length_;
-  const uint64_t bytes = static_cast<uint64_t>(count) * record_length_;
-  writes_.SettleRange(offset, bytes);  // a write of these bytes may be on its way
-  const char* mapped = view_.Bytes(offset, bytes);
-  // A view made again for a larger file may no longer hold the hot page.
-  if (mapped != nullptr) ForgetHotPage();
-  return mapped;
+  hot_bytes_ = page.bytes.data();
+  return page.bytes.data() + static_cast<size_t>(n % records_per_page_) * record_length_;
 }
 
 Table::Page& Table::LoadPage(int64_t page) const {
@@ -159,9 +146,6 @@ void Table::FlushTail() {
   writes_.Write(file_.get(), tail_,
                 header_length_ + static_cast<uint64_t>(before) * record_length_);
   tail_.clear();
-  // A hot page in the view may go on into the records just written, which
-  // are read there only once their write has landed.
-  ForgetHotPage();
   // The page that held the last records of the file now has more.
   if (before % records_per_page_ != 0) {
     const int64_t page = (before - 1) / records_per_page_;
@@ -200,7 +184,6 @@ void Table::RewriteHeader() {
       !platform::Truncate(file_.get(), end + 1)) {
     NoteWriteError(path_, platform::LastError());
   }
-  view_.Shrunk(end + 1);
   count_changed_ = false;
 }
 

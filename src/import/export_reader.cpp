@@ -148,35 +148,6 @@ size_t ExportReader::Read(char* buffer, size_t n) {
   }
 }
 
-std::string_view ExportReader::ReadView(char* buffer, size_t n) {
-  if (!pass_through_ || view_failed_ || ended_ || error_ != 0 || pending_at_ < pending_.size()) {
-    return std::string_view(buffer, Read(buffer, n));
-  }
-  if (view_ == nullptr) {
-    if (!file_.is_open()) return std::string_view(buffer, Read(buffer, n));
-    view_ = std::make_unique<FileView>(file_.handle());
-    view_end_ = static_cast<uint64_t>(std::max<int64_t>(platform::Size(file_.handle()), 0));
-  }
-  const size_t take = static_cast<size_t>(std::min<uint64_t>(n, view_end_ - view_at_));
-  const char* bytes = take > 0 ? view_->Bytes(view_at_, take) : nullptr;
-  if (bytes == nullptr) {
-    // No view to be had at the start: the file is read as it always is.
-    if (view_at_ == 0 && take > 0) {
-      view_failed_ = true;
-      view_.reset();
-      return std::string_view(buffer, Read(buffer, n));
-    }
-    // The end of data.txt, or the file grew shorter while it was read.
-    counter_.Finish();
-    ended_ = true;
-    view_.reset();
-    return {};
-  }
-  view_at_ += take;
-  counter_.Scan(std::string_view(bytes, take));
-  return std::string_view(bytes, take);
-}
-
 bool ExportReader::Fill() {
   if (!file_.is_open() && !OpenFile(current_)) return false;
   if (block_.empty()) block_.resize(kBlockSize);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/byte_file.h"
-#include "base/file_view.h"
 #include "import/export_kind.h"
 #include "import/tab_delimited.h"
 
@@ -73,9 +72,6 @@ class ExportReader {
   // Fills the buffer with the next bytes of the joined export; 0 at its end
   // or when a file cannot be opened or read (error() is then set).
   size_t Read(char* buffer, size_t n);
-  // The same bytes, where data.txt goes out as it is seen where they lie in
-  // the file cache (valid until the next call) instead of copied to `buffer`.
-  std::string_view ReadView(char* buffer, size_t n);
   int error() const { return error_; }
   // The name of the file that could not be opened or read.
   const std::string& failed_name() const { return failed_name_; }
@@ -107,10 +103,6 @@ class ExportReader {
   std::string pending_;  // bytes ready for Read
   size_t pending_at_ = 0;
   std::vector<char> block_;
-  std::unique_ptr<FileView> view_;  // of data.txt going out as it is
-  uint64_t view_at_ = 0;
-  uint64_t view_end_ = 0;
-  bool view_failed_ = false;
   bool ended_ = false;
   int error_ = 0;
   std::string failed_name_;

@@ -284,8 +284,7 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
     return Outcome::kDone;
   };
   while (opened) {
-    const std::string_view read = input.ReadView(block.data(), block.size());
-    const size_t got = read.size();
+    size_t got = input.Read(block.data(), block.size());
     if (got == 0) {
       if (input.error() != 0 && store.Alert(Failure::Open("SDF", 1001, input.failed_name(),
                                                           input.error())) == Choice::kRetry) {
@@ -294,7 +293,7 @@ Outcome NormaliseOnce(Store& store, const ImportInput& exports, ImportCounts& co
       break;  // the end of data.txt (or, after Default, what could be read)
     }
     for (size_t at = 0; at < got; at += kFeedSize) {
-      normaliser.Feed(read.substr(at, std::min(kFeedSize, got - at)));
+      normaliser.Feed(std::string_view(block.data() + at, std::min(kFeedSize, got - at)));
       if (out.size() >= kBlockSize && flush() == Outcome::kRetry) return Outcome::kRetry;
     }
   }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/file_view.h"
 #include "base/platform.h"
 #include "base/value.h"
 #include "dbf/table.h"
@@ -188,12 +187,8 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
   const uint64_t total = whole ? size : growing->expected_size();
   ProgressMeter progress(store.console(), shown_at.row, shown_at.col,
                          shown_at.row > 0 ? static_cast<int64_t>(total) : 0);
-  // The file is read where it lies in the file cache; a chunk is copied out
-  // only where there is no view of it.
-  FileView view(handle);
-  const size_t chunk_bytes =
-      static_cast<size_t>(std::min<uint64_t>(whole ? size : kChunkBytes, kChunkBytes));
-  std::string chunk;
+  std::string chunk(
+      static_cast<size_t>(std::min<uint64_t>(whole ? size : kChunkBytes, kChunkBytes)), '\0');
   bool pending_cr = false;  // a CR ended the previous chunk
   for (uint64_t offset = 0;;) {
     uint64_t readable = size;
@@ -212,15 +207,10 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (whole) break;
       continue;
     }
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk_bytes, readable - offset));
-    const char* bytes = view.Bytes(offset, n);
-    if (bytes == nullptr) {
-      chunk.resize(chunk_bytes);
-      if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
-      bytes = chunk.data();
-    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), readable - offset));
+    if (platform::ReadAt(handle, chunk.data(), n, offset) != static_cast<int64_t>(n)) break;
     offset += n;
-    const char* at = bytes;
+    const char* at = chunk.data();
     const char* end = at + n;
     if (pending_cr) {
       pending_cr = false;
@@ -240,7 +230,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr + 1 != end && cr[1] == '\n' && lines.empty()) {
         lines.WholeLine(std::string_view(at, cr - at));
         at = cr + 2;
-        progress.Update(static_cast<int64_t>(offset - n) + (at - bytes));
+        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
         continue;
       }
       lines.Add(at, cr - at);
@@ -251,7 +241,7 @@ void ImportSdf(Store& store, Table& table, std::string_view name, const SdfLineS
       if (cr[1] == '\n') {
         lines.EndLine();
         at = cr + 2;
-        progress.Update(static_cast<int64_t>(offset - n) + (at - bytes));
+        progress.Update(static_cast<int64_t>(offset - n) + (at - chunk.data()));
       } else {
         lines.Add(cr, 1);
         at = cr + 1;
