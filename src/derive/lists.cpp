@@ -4,6 +4,7 @@
 #include "derive/lists.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
     int item;
     int place;
     int row_nr;
+    int place_width = 0;
+    int place_decimals = 0;
+    // Rows made whole and appended at once where nr and the item are text
+    // and the place a number, as the list tables are made.
+    std::optional<WholeRow> row;
   };
   store.Select(kDocumentArea);
   store.Use("core");
@@ -75,18 +81,42 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
     store.Select(kDocumentArea);
     const int list_field = store.FieldIndex(list.list_column);
     store.Select(list.area);
-    columns.push_back({list_field, store.FieldIndex(list.item_column),
-                       store.FieldIndex(list.place_column), store.FieldIndex("nr")});
+    Columns& c = columns.emplace_back();
+    c.list = list_field;
+    c.item = store.FieldIndex(list.item_column);
+    c.place = store.FieldIndex(list.place_column);
+    c.row_nr = store.FieldIndex("nr");
+    const std::vector<ColumnSpec>& specs = store.Columns();
+    auto is = [&](int column, char type) {
+      return column >= 0 && static_cast<size_t>(column) < specs.size() &&
+             specs[column].type == type;
+    };
+    if (is(c.row_nr, 'C') && is(c.item, 'C') && is(c.place, 'N') && specs[c.place].width <= 32) {
+      c.place_width = specs[c.place].width;
+      c.place_decimals = specs[c.place].decimals;
+      c.row.emplace(store);
+    }
   }
 
   store.Select(kDocumentArea);
   while (!store.Eof()) {
     const std::string nr = store.Read(nr_field);
     for (size_t l = 0; l < lists.size(); ++l) {
-      const Columns& c = columns[l];
-      std::string value = store.Read(c.list);
+      Columns& c = columns[l];
+      const std::string value = store.Read(c.list);
       auto append = [&](std::string_view item, int place) {
         store.Select(lists[l].area);
+        // A place too wide for its column goes the long way, to its alert.
+        char shown[32];
+        if (c.row && WholeNumberDisplayInto(place, c.place_width, c.place_decimals, shown)) {
+          c.row->Begin();
+          c.row->Put(c.row_nr, nr);
+          c.row->Put(c.item, item);
+          c.row->Put(c.place, std::string_view(shown, static_cast<size_t>(c.place_width)));
+          c.row->End();
+          store.Select(kDocumentArea);
+          return;
+        }
         store.AppendBlank();
         store.Write(c.row_nr, nr);
         store.Write(c.item, item);
@@ -99,16 +129,16 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
         continue;
       }
       int place = 0;
-      while (Contains(";", value)) {
+      std::string_view rest = value;  // what follows the items taken so far
+      for (size_t separator; (separator = rest.find(';')) != std::string_view::npos;) {
         ++place;
-        const size_t separator = FirstPosition(";", value);  // 1-based
-        const std::string item = Substring(value, 1, static_cast<int64_t>(separator) - 1);
-        size_t rest = separator + 1;
-        if (separator < value.size() && value[separator] == ' ') ++rest;
-        value = Substring(value, static_cast<int64_t>(rest));
+        const std::string_view item = rest.substr(0, separator);
+        size_t next = separator + 1;
+        if (next < rest.size() && rest[next] == ' ') ++next;
+        rest = next < rest.size() ? rest.substr(next) : std::string_view();
         append(item, place);
       }
-      if (HoldsItem(value)) append(value, place + 1);
+      if (HoldsItem(rest)) append(rest, place + 1);
     }
     store.Skip();
   }
