@@ -4,6 +4,8 @@
 #include "derive/author_links.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/value.h"
@@ -20,23 +22,65 @@ bool SameText(std::string_view stored, std::string_view wanted) {
   return stored.find_first_not_of(' ', wanted.size()) == std::string_view::npos;
 }
 
-// The columns of csau.dbf a link row fills, found once per author list.
-struct LinkColumns {
-  explicit LinkColumns(Store& store) {
+}  // namespace
+
+// The columns of csau.dbf a link row fills.
+struct CsauColumns {
+  explicit CsauColumns(Store& store) {
     const int area = store.selected();
     store.Select(kLinkArea);
     nr = store.FieldIndex("nr");
     afnr = store.FieldIndex("afnr");
     csnr = store.FieldIndex("csnr");
+    // Rows made whole and appended at once where nr is text and both
+    // places numbers, as the address pass makes the table.
+    const std::vector<ColumnSpec>* columns = store.InUse() ? &store.Columns() : nullptr;
+    auto is = [&](int column, char type) {
+      return columns != nullptr && column >= 0 && static_cast<size_t>(column) < columns->size() &&
+             (*columns)[column].type == type && (*columns)[column].width <= 32;
+    };
+    if (is(nr, 'C') && is(afnr, 'N') && is(csnr, 'N')) {
+      afnr_shape = {(*columns)[afnr].width, (*columns)[afnr].decimals};
+      csnr_shape = {(*columns)[csnr].width, (*columns)[csnr].decimals};
+      row.emplace(store);
+    }
     store.Select(area);
   }
+  struct Shape {
+    int width = 0;
+    int decimals = 0;
+  };
   int nr, afnr, csnr;
+  Shape afnr_shape, csnr_shape;
+  std::optional<WholeRow> row;
 };
 
-void AppendLink(Store& store, const LinkColumns& link, std::string_view document_number,
+namespace {
+
+using LinkColumns = CsauColumns;
+
+void AppendLink(Store& store, LinkColumns& link, std::string_view document_number,
                 double name_position, int address_position) {
   const int area = store.selected();
   store.Select(kLinkArea);
+  // Places too wide for their columns go the long way, to their alert.
+  char name_shown[32];
+  char address_shown[32];
+  if (link.row &&
+      WholeNumberDisplayInto(name_position, link.afnr_shape.width, link.afnr_shape.decimals,
+                             name_shown) &&
+      WholeNumberDisplayInto(address_position, link.csnr_shape.width, link.csnr_shape.decimals,
+                             address_shown)) {
+    link.row->Begin();
+    link.row->Put(link.nr, document_number);
+    link.row->Put(link.afnr,
+                  std::string_view(name_shown, static_cast<size_t>(link.afnr_shape.width)));
+    link.row->Put(link.csnr,
+                  std::string_view(address_shown, static_cast<size_t>(link.csnr_shape.width)));
+    link.row->End();
+    store.Select(area);
+    return;
+  }
   store.AppendBlank();
   if (link.nr >= 0 && link.afnr >= 0 && link.csnr >= 0) {
     store.Write(link.nr, document_number);
@@ -61,7 +105,7 @@ std::string FallbackKey(std::string_view name) {
 
 // From the entry the seek found, in the current table's index order, links
 // every entry whose name is exactly the key and whose document is this one.
-void LinkEntries(Store& store, const LinkColumns& link, std::string_view key,
+void LinkEntries(Store& store, LinkColumns& link, std::string_view key,
                  std::string_view document_number, int address_position) {
   const int name_column = store.FieldIndex("au");
   const int nr_column = store.FieldIndex("nr");
@@ -78,7 +122,7 @@ void LinkEntries(Store& store, const LinkColumns& link, std::string_view key,
 
 // Links the entries of this document named exactly `wanted_name`, in record
 // order; false when there is none.
-bool LinkDocumentEntries(Store& store, const LinkColumns& link,
+bool LinkDocumentEntries(Store& store, LinkColumns& link,
                          const AuthorLinker::DocumentEntries& entries, std::string_view wanted_name,
                          std::string_view document_number, int address_position) {
   const std::vector<AuthorLinker::Entry>& in_order = entries.in_order;
@@ -102,10 +146,20 @@ bool LinkDocumentEntries(Store& store, const LinkColumns& link,
   return linked;
 }
 
-// True when a byte of `text` comes before a space.
+// True when a byte of `text` comes before a space; eight bytes at a time (a
+// byte below 0x20 is the only one whose high bit the subtraction sets while
+// its own is clear).
 bool HoldsByteBelowSpace(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < ' ') return true;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (((word - kOnes * ' ') & ~word & kHighBits) != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < ' ') return true;
   }
   return false;
 }
@@ -113,10 +167,10 @@ bool HoldsByteBelowSpace(std::string_view text) {
 // Links every name of the author list. With `entries` (the full-name entries
 // of this document, in record order) a name found in the full-name table is
 // linked from them; otherwise from the scan of the index.
-void LinkList(Store& store, std::string_view author_list, std::string_view document_number,
-              int address_position, const AuthorLinker::DocumentEntries* entries) {
+void LinkList(Store& store, LinkColumns& link, std::string_view author_list,
+              std::string_view document_number, int address_position,
+              const AuthorLinker::DocumentEntries* entries) {
   const int caller_area = store.selected();
-  const LinkColumns link(store);
   // Without its "[" and with a closing ";", every name ends with a ";".
   std::string list = Substring(author_list, 2) + ";";
   std::string_view remainder = list;
@@ -158,7 +212,8 @@ void LinkList(Store& store, std::string_view author_list, std::string_view docum
 void Csau(Store& store, std::string_view author_list, std::string_view document_number,
           int address_position) {
   OperationScope scope(store, "CSAU", __LINE__);
-  LinkList(store, author_list, document_number, address_position, nullptr);
+  LinkColumns link(store);
+  LinkList(store, link, author_list, document_number, address_position, nullptr);
 }
 
 AuthorLinker::AuthorLinker(Store& store, int document_area) : store_(store) {
@@ -203,6 +258,13 @@ AuthorLinker::AuthorLinker(Store& store, int document_area) : store_(store) {
   store_.Select(document_area);
   store_.Goto(document_position);
   store_.Select(caller_area);
+}
+
+AuthorLinker::~AuthorLinker() = default;
+
+CsauColumns& AuthorLinker::Columns() {
+  if (link_ == nullptr) link_ = std::make_unique<CsauColumns>(store_);
+  return *link_;
 }
 
 std::string_view AuthorLinker::DocumentAt(int64_t record) {
@@ -250,7 +312,7 @@ void AuthorLinker::Link(std::string_view author_list, std::string_view document_
                         int address_position) {
   OperationScope scope(store_, "CSAU", __LINE__);
   if (!in_document_order_ || !started_ || TrimTrailingView(document_number) != document_) {
-    LinkList(store_, author_list, document_number, address_position, nullptr);
+    LinkList(store_, Columns(), author_list, document_number, address_position, nullptr);
     return;
   }
   if (!loaded_) {
@@ -258,7 +320,7 @@ void AuthorLinker::Link(std::string_view author_list, std::string_view document_
     LoadDocument();
     store_.Select(caller_area);
   }
-  LinkList(store_, author_list, document_number, address_position, &entries_);
+  LinkList(store_, Columns(), author_list, document_number, address_position, &entries_);
 }
 
 }  // namespace wosnet

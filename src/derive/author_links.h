@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ inline constexpr int kAuthorArea = 6;    // au.dbf, ordered by au9 on upper(au)
 void Csau(Store& store, std::string_view author_list, std::string_view document_number,
           int address_position);
 
+struct CsauColumns;  // the columns of csau.dbf a link row fills (author_links.cpp)
+
 // CSAU for a walk that takes the documents in the order of core.dbf. A
 // common full name is shared by many documents, and CSAU's scan passes over
 // the entries of all of them; the linker reads the full-name entries of the
@@ -37,6 +40,7 @@ class AuthorLinker {
   // Needs core.dbf open in `document_area` (its position is kept) and af.dbf
   // in kFullNameArea.
   AuthorLinker(Store& store, int document_area);
+  ~AuthorLinker();
 
   // The walk has moved to this document (the next row of core.dbf).
   void StartDocument(std::string_view document_number);
@@ -61,6 +65,7 @@ class AuthorLinker {
 
  private:
   std::string_view DocumentAt(int64_t record);
+  CsauColumns& Columns();
   void LoadDocument();
 
   Store& store_;
@@ -74,6 +79,7 @@ class AuthorLinker {
   bool loaded_ = false;
   std::string document_;  // current document number, trailing spaces removed
   DocumentEntries entries_;
+  std::unique_ptr<CsauColumns> link_;  // found once for the whole walk
 };
 
 }  // namespace wosnet
