@@ -35,9 +35,12 @@ struct Buffer {
 int64_t Size(Handle h);
 [[nodiscard]] bool Truncate(Handle h, uint64_t size);
 // Has the file system set aside the blocks of bytes [offset, offset + n)
-// without changing the file's size, where it can (false where it cannot, or
-// failed); Truncate to the file's own size gives back what lies past its end.
-bool ReserveSpace(Handle h, uint64_t offset, uint64_t n);
+// without changing the file's size; Truncate to the file's own size gives
+// back what lies past its end. A reservation that failed may have set some
+// of the blocks aside; one the system or the file system does not make has
+// set none.
+enum class Reservation { kMade, kNotMade, kFailed };
+Reservation ReserveSpace(Handle h, uint64_t offset, uint64_t n);
 bool Erase(const std::string& path);
 // Gives the file `from` the name `to`, replacing a file of that name.
 bool Rename(const std::string& from, const std::string& to);

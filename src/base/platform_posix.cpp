@@ -173,19 +173,20 @@ int64_t Size(Handle h) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool ReserveSpace(Handle h, uint64_t offset, uint64_t n) {
+Reservation ReserveSpace(Handle h, uint64_t offset, uint64_t n) {
 #if defined(__linux__)
   int rc;
   do {
     rc = ::fallocate(h, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(n));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) last_error = errno;
-  return rc == 0;
+  if (rc == 0) return Reservation::kMade;
+  last_error = errno;
+  return errno == EOPNOTSUPP || errno == ENOSYS ? Reservation::kNotMade : Reservation::kFailed;
 #else
   (void)h;
   (void)offset;
   (void)n;
-  return false;
+  return Reservation::kNotMade;
 #endif
 }
 

@@ -207,7 +207,7 @@ int64_t Size(Handle h) {
 }
 
 // Windows sets room aside only by making the file that long.
-bool ReserveSpace(Handle, uint64_t, uint64_t) { return false; }
+Reservation ReserveSpace(Handle, uint64_t, uint64_t) { return Reservation::kNotMade; }
 
 bool Truncate(Handle h, uint64_t size) {
   FILE_END_OF_FILE_INFO end = {};

@@ -122,11 +122,16 @@ class WriteBehindThread {
     }
     if (end <= owner.reserved_end_) return;
     const uint64_t from = owner.reserved_end_;
-    if (!platform::ReserveSpace(file, from, end + kReserveBytes - from)) {
+    const platform::Reservation made =
+        platform::ReserveSpace(file, from, end + kReserveBytes - from);
+    if (made != platform::Reservation::kMade) {
       owner.reserve_ahead_ = false;
+      // Room taken before and by this reservation goes back.
+      if (made == platform::Reservation::kFailed || owner.reserved_file_ != platform::kNoHandle) {
+        GiveBack(file);
+      }
       owner.reserved_file_ = platform::kNoHandle;
       owner.reserved_end_ = 0;
-      GiveBack(file);
       return;
     }
     owner.reserved_file_ = file;
