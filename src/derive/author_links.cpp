@@ -34,24 +34,13 @@ struct CsauColumns {
     csnr = store.FieldIndex("csnr");
     // Rows made whole and appended at once where nr is text and both
     // places numbers, as the address pass makes the table.
-    const std::vector<ColumnSpec>* columns = store.InUse() ? &store.Columns() : nullptr;
-    auto is = [&](int column, char type) {
-      return columns != nullptr && column >= 0 && static_cast<size_t>(column) < columns->size() &&
-             (*columns)[column].type == type && (*columns)[column].width <= 32;
-    };
-    if (is(nr, 'C') && is(afnr, 'N') && is(csnr, 'N')) {
-      afnr_shape = {(*columns)[afnr].width, (*columns)[afnr].decimals};
-      csnr_shape = {(*columns)[csnr].width, (*columns)[csnr].decimals};
+    if (store.InUse()) {
       row.emplace(store);
+      if (!row->Holds(nr, 'C') || !row->Holds(afnr, 'N') || !row->Holds(csnr, 'N')) row.reset();
     }
     store.Select(area);
   }
-  struct Shape {
-    int width = 0;
-    int decimals = 0;
-  };
   int nr, afnr, csnr;
-  Shape afnr_shape, csnr_shape;
   std::optional<WholeRow> row;
 };
 
@@ -63,20 +52,15 @@ void AppendLink(Store& store, LinkColumns& link, std::string_view document_numbe
                 double name_position, int address_position) {
   const int area = store.selected();
   store.Select(kLinkArea);
-  // Places too wide for their columns go the long way, to their alert.
-  char name_shown[32];
-  char address_shown[32];
-  if (link.row &&
-      WholeNumberDisplayInto(name_position, link.afnr_shape.width, link.afnr_shape.decimals,
-                             name_shown) &&
-      WholeNumberDisplayInto(address_position, link.csnr_shape.width, link.csnr_shape.decimals,
-                             address_shown)) {
+  const std::optional<std::string_view> name_shown =
+      link.row ? link.row->WholeNumber(link.afnr, name_position) : std::nullopt;
+  const std::optional<std::string_view> address_shown =
+      name_shown ? link.row->WholeNumber(link.csnr, address_position) : std::nullopt;
+  if (address_shown) {
     link.row->Begin();
     link.row->Put(link.nr, document_number);
-    link.row->Put(link.afnr,
-                  std::string_view(name_shown, static_cast<size_t>(link.afnr_shape.width)));
-    link.row->Put(link.csnr,
-                  std::string_view(address_shown, static_cast<size_t>(link.csnr_shape.width)));
+    link.row->Put(link.afnr, *name_shown);
+    link.row->Put(link.csnr, *address_shown);
     link.row->End();
     store.Select(area);
     return;

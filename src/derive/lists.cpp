@@ -67,8 +67,6 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
     int item;
     int place;
     int row_nr;
-    int place_width = 0;
-    int place_decimals = 0;
     // Rows made whole and appended at once where nr and the item are text
     // and the place a number, as the list tables are made.
     std::optional<WholeRow> row;
@@ -86,15 +84,9 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
     c.item = store.FieldIndex(list.item_column);
     c.place = store.FieldIndex(list.place_column);
     c.row_nr = store.FieldIndex("nr");
-    const std::vector<ColumnSpec>& specs = store.Columns();
-    auto is = [&](int column, char type) {
-      return column >= 0 && static_cast<size_t>(column) < specs.size() &&
-             specs[column].type == type;
-    };
-    if (is(c.row_nr, 'C') && is(c.item, 'C') && is(c.place, 'N') && specs[c.place].width <= 32) {
-      c.place_width = specs[c.place].width;
-      c.place_decimals = specs[c.place].decimals;
-      c.row.emplace(store);
+    c.row.emplace(store);
+    if (!c.row->Holds(c.row_nr, 'C') || !c.row->Holds(c.item, 'C') || !c.row->Holds(c.place, 'N')) {
+      c.row.reset();
     }
   }
 
@@ -106,13 +98,13 @@ void SplitLists(Store& store, const std::vector<ListTable>& lists) {
       const std::string value = store.Read(c.list);
       auto append = [&](std::string_view item, int place) {
         store.Select(lists[l].area);
-        // A place too wide for its column goes the long way, to its alert.
-        char shown[32];
-        if (c.row && WholeNumberDisplayInto(place, c.place_width, c.place_decimals, shown)) {
+        const std::optional<std::string_view> shown =
+            c.row ? c.row->WholeNumber(c.place, place) : std::nullopt;
+        if (shown) {
           c.row->Begin();
           c.row->Put(c.row_nr, nr);
           c.row->Put(c.item, item);
-          c.row->Put(c.place, std::string_view(shown, static_cast<size_t>(c.place_width)));
+          c.row->Put(c.place, *shown);
           c.row->End();
           store.Select(kDocumentArea);
           return;

@@ -106,16 +106,15 @@ class ReferenceWalk {
     for (const ColumnSpec& column : columns) widths_.push_back(column.width);
     // Rows are made whole and appended at once where the text columns are
     // text and the year a number, as the import tables have them.
-    auto is = [&](int column, char type) {
-      return column >= 0 && static_cast<size_t>(column) < columns.size() &&
-             columns[column].type == type;
-    };
-    whole_rows_ = is(nr_column_, 'C') && is(text_column_, 'C') && is(journal_column_, 'C') &&
-                  is(doi_column_, 'C') && is(author_column_, 'C') && is(year_column_, 'N');
+    row_.emplace(store_);
+    whole_rows_ = row_->Holds(nr_column_, 'C') && row_->Holds(text_column_, 'C') &&
+                  row_->Holds(journal_column_, 'C') && row_->Holds(doi_column_, 'C') &&
+                  row_->Holds(author_column_, 'C') && row_->Holds(year_column_, 'N');
     if (whole_rows_) {
       year_width_ = columns[year_column_].width;
       year_decimals_ = columns[year_column_].decimals;
-      row_.emplace(store_);
+    } else {
+      row_.reset();
     }
   }
 

@@ -108,8 +108,6 @@ void TextPass(Store& store, KeptTagLines* kept, IndexNote* author_index) {
 
   struct NameListColumns {
     int nr, au, aunr;
-    int aunr_width = 0;
-    int aunr_decimals = 0;
     // Rows made whole and appended at once where nr and au are text and
     // aunr a number, as the import tables have them.
     std::optional<WholeRow> row;
@@ -123,15 +121,9 @@ void TextPass(Store& store, KeptTagLines* kept, IndexNote* author_index) {
     c.nr = store.FieldIndex("nr");
     c.au = store.FieldIndex("au");
     c.aunr = store.FieldIndex("aunr");
-    const std::vector<ColumnSpec>& columns = store.Columns();
-    auto is = [&](int column, char type) {
-      return column >= 0 && static_cast<size_t>(column) < columns.size() &&
-             columns[column].type == type;
-    };
-    if (is(c.nr, 'C') && is(c.au, 'C') && is(c.aunr, 'N') && columns[c.aunr].width <= 32) {
-      c.aunr_width = columns[c.aunr].width;
-      c.aunr_decimals = columns[c.aunr].decimals;
-      c.row.emplace(store);
+    c.row.emplace(store);
+    if (!c.row->Holds(c.nr, 'C') || !c.row->Holds(c.au, 'C') || !c.row->Holds(c.aunr, 'N')) {
+      c.row.reset();
     }
   }
 
@@ -185,20 +177,19 @@ void TextPass(Store& store, KeptTagLines* kept, IndexNote* author_index) {
   // One name-list row per line of the group, numbered from 1.
   auto list_names = [&](const NameListTag& list, NameListColumns& columns) {
     int64_t position = 0;
-    char place[32];
     do {
       ++position;
       std::string_view line = store.ReadRaw(data);
       std::string_view name = CutText(line, kNameWidth);
       store.Select(list.area);
-      // A place too wide for its column goes the long way, to its alert.
-      if (columns.row && WholeNumberDisplayInto(static_cast<double>(position), columns.aunr_width,
-                                                columns.aunr_decimals, place)) {
+      const std::optional<std::string_view> place =
+          columns.row ? columns.row->WholeNumber(columns.aunr, static_cast<double>(position))
+                      : std::nullopt;
+      if (place) {
         columns.row->Begin();
         columns.row->Put(columns.nr, number);
         columns.row->Put(columns.au, name);
-        columns.row->Put(columns.aunr,
-                         std::string_view(place, static_cast<size_t>(columns.aunr_width)));
+        columns.row->Put(columns.aunr, *place);
         columns.row->End();
         store.Select(kDataArea);
         store.Skip();

@@ -323,12 +323,26 @@ void Store::AppendRecord(std::string_view bytes) { Need("APPEND").AppendRecord(b
 
 int Store::ColumnOffset(int column) const { return Need("FIELDPOS").column_offset(column); }
 
-WholeRow::WholeRow(Store& store) : store_(store) {
-  const std::vector<ColumnSpec>& columns = store.Columns();
-  for (size_t column = 0; column < columns.size(); ++column) {
+WholeRow::WholeRow(Store& store) : store_(store), columns_(store.Columns()) {
+  for (size_t column = 0; column < columns_.size(); ++column) {
     offsets_.push_back(static_cast<size_t>(store.ColumnOffset(static_cast<int>(column))));
-    widths_.push_back(static_cast<size_t>(columns[column].width));
+    widths_.push_back(static_cast<size_t>(columns_[column].width));
   }
+  numbers_.resize(columns_.size());
+}
+
+bool WholeRow::Holds(int column, char type) const {
+  return column >= 0 && static_cast<size_t>(column) < columns_.size() &&
+         columns_[column].type == type;
+}
+
+std::optional<std::string_view> WholeRow::WholeNumber(int column, double value) {
+  if (!Holds(column, 'N')) return std::nullopt;
+  const ColumnSpec& spec = columns_[column];
+  std::string& shown = numbers_[column];
+  shown.resize(widths_[column]);
+  if (!WholeNumberDisplayInto(value, spec.width, spec.decimals, shown.data())) return std::nullopt;
+  return std::string_view(shown);
 }
 
 void WholeRow::Begin() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -278,6 +279,14 @@ class OperationScope {
 class WholeRow {
  public:
   explicit WholeRow(Store& store);
+  // Whether the table has the column (a FieldIndex, -1 for none) with this
+  // type: the steps make rows whole only where the columns are as the
+  // import makes them, and go column by column otherwise.
+  bool Holds(int column, char type) const;
+  // The display of a whole number in the N column, when it fits there; it
+  // stays valid until the next call for the column. A number that does not
+  // fit goes the long way, to the data width alert.
+  std::optional<std::string_view> WholeNumber(int column, double value);
   void Begin();
   void Put(int column, std::string_view text);
   void End();
@@ -285,9 +294,11 @@ class WholeRow {
  private:
   Store& store_;
   Table* table_ = nullptr;  // the current table when the row was made
+  std::vector<ColumnSpec> columns_;
   std::vector<size_t> offsets_;
   std::vector<size_t> widths_;
-  char* record_ = nullptr;  // between Begin and End
+  std::vector<std::string> numbers_;  // WholeNumber's displays, by column
+  char* record_ = nullptr;            // between Begin and End
 };
 
 // Work done ahead of its place, on a thread of its own: `work` runs on a
