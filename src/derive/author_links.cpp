@@ -46,9 +46,7 @@ struct CsauColumns {
 
 namespace {
 
-using LinkColumns = CsauColumns;
-
-void AppendLink(Store& store, LinkColumns& link, std::string_view document_number,
+void AppendLink(Store& store, CsauColumns& link, std::string_view document_number,
                 double name_position, int address_position) {
   const int area = store.selected();
   store.Select(kLinkArea);
@@ -89,7 +87,7 @@ std::string FallbackKey(std::string_view name) {
 
 // From the entry the seek found, in the current table's index order, links
 // every entry whose name is exactly the key and whose document is this one.
-void LinkEntries(Store& store, LinkColumns& link, std::string_view key,
+void LinkEntries(Store& store, CsauColumns& link, std::string_view key,
                  std::string_view document_number, int address_position) {
   const int name_column = store.FieldIndex("au");
   const int nr_column = store.FieldIndex("nr");
@@ -106,7 +104,7 @@ void LinkEntries(Store& store, LinkColumns& link, std::string_view key,
 
 // Links the entries of this document named exactly `wanted_name`, in record
 // order; false when there is none.
-bool LinkDocumentEntries(Store& store, LinkColumns& link,
+bool LinkDocumentEntries(Store& store, CsauColumns& link,
                          const AuthorLinker::DocumentEntries& entries, std::string_view wanted_name,
                          std::string_view document_number, int address_position) {
   const std::vector<AuthorLinker::Entry>& in_order = entries.in_order;
@@ -151,7 +149,7 @@ bool HoldsByteBelowSpace(std::string_view text) {
 // Links every name of the author list. With `entries` (the full-name entries
 // of this document, in record order) a name found in the full-name table is
 // linked from them; otherwise from the scan of the index.
-void LinkList(Store& store, LinkColumns& link, std::string_view author_list,
+void LinkList(Store& store, CsauColumns& link, std::string_view author_list,
               std::string_view document_number, int address_position,
               const AuthorLinker::DocumentEntries* entries) {
   const int caller_area = store.selected();
@@ -196,7 +194,7 @@ void LinkList(Store& store, LinkColumns& link, std::string_view author_list,
 void Csau(Store& store, std::string_view author_list, std::string_view document_number,
           int address_position) {
   OperationScope scope(store, "CSAU", __LINE__);
-  LinkColumns link(store);
+  CsauColumns link(store);
   LinkList(store, link, author_list, document_number, address_position, nullptr);
 }
 

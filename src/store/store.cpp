@@ -338,10 +338,12 @@ bool WholeRow::Holds(int column, char type) const {
 
 std::optional<std::string_view> WholeRow::WholeNumber(int column, double value) {
   if (!Holds(column, 'N')) return std::nullopt;
-  const ColumnSpec& spec = columns_[column];
+  const ColumnSpec& number_column = columns_[column];
   std::string& shown = numbers_[column];
   shown.resize(widths_[column]);
-  if (!WholeNumberDisplayInto(value, spec.width, spec.decimals, shown.data())) return std::nullopt;
+  if (!WholeNumberDisplayInto(value, number_column.width, number_column.decimals, shown.data())) {
+    return std::nullopt;
+  }
   return std::string_view(shown);
 }
 
