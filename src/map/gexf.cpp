@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "map/caption.h"
+#include "map/countries.h"
 #include "map/palette.h"
 #include "map/text.h"
 
@@ -29,6 +30,14 @@ constexpr AttributeColumn kNodeAttributes[] = {
     {"x", "double"},
     {"y", "double"},
 };
+// At country level, after them: the country of ISO 3166-1 and its codes,
+// given for the units that name one.
+constexpr AttributeColumn kCountryAttributes[] = {
+    {"country", "string"},
+    {"iso_a2", "string"},
+    {"iso_a3", "string"},
+    {"iso_n3", "string"},
+};
 
 // The drawn radius of a vertex: VOSviewer's circle rule, halved.
 constexpr double kSizeFactor = 8.0;
@@ -51,7 +60,7 @@ double MeanDocuments(const Map& map) {
   return sum / static_cast<double>(map.vertices.size());
 }
 
-void AppendNode(std::string& out, const MapVertex& v, double mean_documents) {
+void AppendNode(std::string& out, const MapVertex& v, double mean_documents, char level) {
   AppendLine(
       out, 3,
       "<node id=\"" + std::to_string(v.number) + "\" label=\"" + XmlEscaped(v.label) + "\">");
@@ -65,6 +74,13 @@ void AppendNode(std::string& out, const MapVertex& v, double mean_documents) {
   AppendLine(out, 5, AttValue("cluster", std::to_string(v.cluster)));
   AppendLine(out, 5, AttValue("x", FixedText(v.x, 4)));
   AppendLine(out, 5, AttValue("y", FixedText(v.y, 4)));
+  const Country* country = level == 'C' ? FindCountry(v.label) : nullptr;
+  if (country != nullptr) {
+    AppendLine(out, 5, AttValue("country", XmlEscaped(country->name)));
+    AppendLine(out, 5, AttValue("iso_a2", country->iso2));
+    AppendLine(out, 5, AttValue("iso_a3", country->iso3));
+    AppendLine(out, 5, AttValue("iso_n3", NumericCode(*country)));
+  }
   AppendLine(out, 4, "</attvalues>");
   const double ratio = mean_documents > 0 ? static_cast<double>(v.documents) / mean_documents : 0.0;
   double size = kSizeFactor * std::sqrt(ratio);
@@ -101,10 +117,14 @@ std::string GexfFile(const Map& map) {
   AppendLine(out, 1, "</meta>");
   AppendLine(out, 1, "<graph mode=\"static\" defaultedgetype=\"undirected\">");
   AppendLine(out, 2, "<attributes class=\"node\">");
-  for (const AttributeColumn& column : kNodeAttributes) {
+  const auto declare = [&out](const AttributeColumn& column) {
     AppendLine(out, 3,
                "<attribute id=\"" + std::string(column.id) + "\" title=\"" +
                    std::string(column.id) + "\" type=\"" + std::string(column.type) + "\"/>");
+  };
+  for (const AttributeColumn& column : kNodeAttributes) declare(column);
+  if (map.settings.level == 'C') {
+    for (const AttributeColumn& column : kCountryAttributes) declare(column);
   }
   AppendLine(out, 2, "</attributes>");
   AppendLine(out, 2, "<attributes class=\"edge\">");
@@ -113,7 +133,7 @@ std::string GexfFile(const Map& map) {
 
   AppendLine(out, 2, "<nodes>");
   const double mean_documents = MeanDocuments(map);
-  for (const MapVertex& v : map.vertices) AppendNode(out, v, mean_documents);
+  for (const MapVertex& v : map.vertices) AppendNode(out, v, mean_documents, map.settings.level);
   AppendLine(out, 2, "</nodes>");
 
   AppendLine(out, 2, "<edges>");

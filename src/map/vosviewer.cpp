@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "map/caption.h"
+#include "map/countries.h"
 #include "map/text.h"
 
 namespace wosnet {
@@ -39,11 +40,24 @@ std::string JsonString(std::string_view text) {
 
 std::string JsonBool(bool value) { return value ? "true" : "false"; }
 
-// One item of network.items.
-std::string JsonItem(const MapVertex& v) {
-  std::string out = "{\"id\":" + std::to_string(v.number) + ",\"label\":" + JsonString(v.label) +
-                    ",\"x\":" + FixedText(v.x, kPositionDecimals) +
-                    ",\"y\":" + FixedText(v.y, kPositionDecimals);
+// What an item of a country map tells in VOSviewer's description (HTML):
+// the country and its ISO 3166 codes, or why the world map leaves it off.
+std::string CountryDescription(std::string_view unit) {
+  const Country* country = FindCountry(unit);
+  if (country != nullptr) {
+    return XmlEscaped(country->name) + "<br>ISO 3166-1: " + std::string(country->iso2) + ", " +
+           std::string(country->iso3) + ", " + NumericCode(*country);
+  }
+  if (IsHistoricalState(unit)) return "A state of the past: not on the world map";
+  return "No country of ISO 3166: not on the world map";
+}
+
+// One item of network.items; a country map's items with a description.
+std::string JsonItem(const MapVertex& v, char level) {
+  std::string out = "{\"id\":" + std::to_string(v.number) + ",\"label\":" + JsonString(v.label);
+  if (level == 'C') out += ",\"description\":" + JsonString(CountryDescription(v.label));
+  out +=
+      ",\"x\":" + FixedText(v.x, kPositionDecimals) + ",\"y\":" + FixedText(v.y, kPositionDecimals);
   if (v.cluster != 0) out += ",\"cluster\":" + std::to_string(v.cluster);
   out += ",\"weights\":{\"Documents\":" + std::to_string(v.documents) +
          ",\"Links\":" + std::to_string(v.links) +
@@ -137,7 +151,7 @@ std::string VosviewerJson(const Map& map) {
   std::string out = "{\"network\":{\"items\":[";
   out += kLineEnd;
   lines.reserve(map.vertices.size());
-  for (const MapVertex& v : map.vertices) lines.push_back(JsonItem(v));
+  for (const MapVertex& v : map.vertices) lines.push_back(JsonItem(v, map.settings.level));
   AppendLines(out, lines);
 
   out += "],\"links\":[";

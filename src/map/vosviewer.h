@@ -27,7 +27,10 @@ std::string VosviewerNetworkFile(const Map& map);
 // {"parameters", "terminology"}, "info": {"title", "description"}}, keys in a
 // fixed order, one line per item, link and cluster; numbers as in map.txt.
 // Only keys that VOSviewer Online documents: the run's own settings and the
-// clustering's quality are sentences of info.description.
+// clustering's quality are sentences of info.description. At country level
+// each item's description names its country and ISO 3166-1 codes ("United
+// States<br>ISO 3166-1: US, USA, 840"), or says why the world map leaves the
+// unit off.
 std::string VosviewerJson(const Map& map);
 
 }  // namespace wosnet

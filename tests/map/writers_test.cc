@@ -142,12 +142,12 @@ TEST(VosviewerTest, NetworkFile) {
 }
 
 constexpr std::string_view kJson = R"json({"network":{"items":[
-{"id":1,"label":"Göteborg","x":0.6123,"y":-0.2500,"cluster":1,"weights":{"Documents":6,"Links":3,"Total link strength":2.3333},"scores":{"Avg. pub. year":2010.2,"Avg. citations":3.12}},
-{"id":2,"label":"Smith & \"Jones\"\u0009Ltd","x":-1.5000,"y":0.5000,"cluster":1,"weights":{"Documents":3,"Links":2,"Total link strength":2.0000},"scores":{"Avg. pub. year":2010.2,"Avg. citations":3.12}},
-{"id":4,"label":"Paris, France","x":0.0000,"y":1.2346,"cluster":1,"weights":{"Documents":2,"Links":3,"Total link strength":1.0833},"scores":{"Avg. pub. year":2002.0,"Avg. citations":3.12}},
-{"id":5,"label":"Oslo","x":1.0000,"y":0.7500,"cluster":2,"weights":{"Documents":4,"Links":2,"Total link strength":1.2500},"scores":{"Avg. pub. year":2010.2}},
-{"id":6,"label":"Lima","x":0.8000,"y":1.1000,"cluster":2,"weights":{"Documents":2,"Links":2,"Total link strength":1.1250},"scores":{"Avg. citations":3.12}},
-{"id":8,"label":"Quito","x":-2.0000,"y":-2.0000,"cluster":3,"weights":{"Documents":1,"Links":1,"Total link strength":0.1250},"scores":{"Avg. pub. year":2010.2,"Avg. citations":0.00}}
+{"id":1,"label":"Göteborg","description":"No country of ISO 3166: not on the world map","x":0.6123,"y":-0.2500,"cluster":1,"weights":{"Documents":6,"Links":3,"Total link strength":2.3333},"scores":{"Avg. pub. year":2010.2,"Avg. citations":3.12}},
+{"id":2,"label":"Smith & \"Jones\"\u0009Ltd","description":"No country of ISO 3166: not on the world map","x":-1.5000,"y":0.5000,"cluster":1,"weights":{"Documents":3,"Links":2,"Total link strength":2.0000},"scores":{"Avg. pub. year":2010.2,"Avg. citations":3.12}},
+{"id":4,"label":"Paris, France","description":"No country of ISO 3166: not on the world map","x":0.0000,"y":1.2346,"cluster":1,"weights":{"Documents":2,"Links":3,"Total link strength":1.0833},"scores":{"Avg. pub. year":2002.0,"Avg. citations":3.12}},
+{"id":5,"label":"Oslo","description":"No country of ISO 3166: not on the world map","x":1.0000,"y":0.7500,"cluster":2,"weights":{"Documents":4,"Links":2,"Total link strength":1.2500},"scores":{"Avg. pub. year":2010.2}},
+{"id":6,"label":"Lima","description":"No country of ISO 3166: not on the world map","x":0.8000,"y":1.1000,"cluster":2,"weights":{"Documents":2,"Links":2,"Total link strength":1.1250},"scores":{"Avg. citations":3.12}},
+{"id":8,"label":"Quito","description":"No country of ISO 3166: not on the world map","x":-2.0000,"y":-2.0000,"cluster":3,"weights":{"Documents":1,"Links":1,"Total link strength":0.1250},"scores":{"Avg. pub. year":2010.2,"Avg. citations":0.00}}
 ],"links":[
 {"source_id":1,"target_id":2,"strength":1.500000},
 {"source_id":1,"target_id":4,"strength":0.333333},
@@ -204,6 +204,10 @@ constexpr std::string_view kGexf = R"gexf(<?xml version="1.0" encoding="UTF-8"?>
       <attribute id="cluster" title="cluster" type="integer"/>
       <attribute id="x" title="x" type="double"/>
       <attribute id="y" title="y" type="double"/>
+      <attribute id="country" title="country" type="string"/>
+      <attribute id="iso_a2" title="iso_a2" type="string"/>
+      <attribute id="iso_a3" title="iso_a3" type="string"/>
+      <attribute id="iso_n3" title="iso_n3" type="string"/>
     </attributes>
     <attributes class="edge">
       <attribute id="whole_count" title="whole_count" type="integer"/>
@@ -341,6 +345,45 @@ constexpr std::string_view kGexf = R"gexf(<?xml version="1.0" encoding="UTF-8"?>
 )gexf";
 
 TEST(GexfTest, File) { EXPECT_EQ(GexfFile(SmallMap()), Crlf(kGexf)); }
+
+// At country level map.json and map.gexf name each unit's country and its
+// ISO 3166-1 codes; a unit that names none says why (map.json) or has none
+// (map.gexf). Other levels carry neither.
+TEST(CountryCodesTest, ItemsAndNodesOfACountryMap) {
+  Map map = SmallMap();
+  map.vertices[0].label = "Cote Ivoire";
+  map.vertices[1].label = "USA";
+  map.vertices[2].label = "USSR";
+  const std::string json = VosviewerJson(map);
+  EXPECT_NE(json.find("{\"id\":1,\"label\":\"Cote Ivoire\",\"description\":\"C\xC3\xB4te "
+                      "d&apos;Ivoire<br>ISO 3166-1: CI, CIV, 384\",\"x\":0.6123,"),
+            std::string::npos);
+  EXPECT_NE(json.find("{\"id\":2,\"label\":\"USA\",\"description\":\"United States<br>ISO "
+                      "3166-1: US, USA, 840\",\"x\":"),
+            std::string::npos);
+  EXPECT_NE(json.find("{\"id\":4,\"label\":\"USSR\",\"description\":\"A state of the past: not "
+                      "on the world map\",\"x\":"),
+            std::string::npos);
+  const std::string gexf = GexfFile(map);
+  EXPECT_NE(
+      gexf.find(Crlf("          <attvalue for=\"y\" value=\"-0.2500\"/>\n"
+                     "          <attvalue for=\"country\" value=\"C\xC3\xB4te d&apos;Ivoire\"/>\n"
+                     "          <attvalue for=\"iso_a2\" value=\"CI\"/>\n"
+                     "          <attvalue for=\"iso_a3\" value=\"CIV\"/>\n"
+                     "          <attvalue for=\"iso_n3\" value=\"384\"/>\n"
+                     "        </attvalues>\n")),
+      std::string::npos);
+  EXPECT_NE(gexf.find(Crlf("          <attvalue for=\"y\" value=\"1.2346\"/>\n"
+                           "        </attvalues>\n")),
+            std::string::npos);  // USSR
+  EXPECT_NE(json.find("\"label\":\"Oslo\",\"description\":\"No country of ISO 3166: not on the "
+                      "world map\",\"x\":"),
+            std::string::npos);
+
+  map.settings.level = 'I';
+  EXPECT_EQ(VosviewerJson(map).find("description\":\"United"), std::string::npos);
+  EXPECT_EQ(GexfFile(map).find("iso_a2"), std::string::npos);
+}
 
 TEST(GexfTest, ColoursBeyondThePaletteAreGrey) {
   Map map = SmallMap();
