@@ -2,6 +2,7 @@
 #include "run/map_files.h"
 
 #include "base/step_timer.h"
+#include "map/countries.h"
 #include "map/gexf.h"
 #include "map/html.h"
 #include "map/make_map.h"
@@ -60,6 +61,11 @@ void WriteMapFiles(Store& store, const MapSettings& settings, MapReport& report)
   report.clusters = map.clusters.size();
   report.quality = map.quality;
   report.documents_left_out = network.documents_left_out;
+  if (settings.level == 'C') {
+    report.countries = true;
+    for (UnplacedUnit& unit : UnplacedUnits(map)) report.unplaced.push_back(std::move(unit.label));
+    report.placed = map.vertices.size() - report.unplaced.size();
+  }
 }
 
 }  // namespace wosnet

@@ -21,6 +21,11 @@ struct MapReport {
   size_t clusters = 0;
   double quality = 0;
   int64_t documents_left_out = 0;  // with more units than the limit
+  // At country level: how many of the units shown the world map places, and
+  // the labels of the others, the most documents first.
+  bool countries = false;
+  size_t placed = 0;
+  std::vector<std::string> unplaced;
   std::vector<std::string> files;  // written, in order
 };
 
