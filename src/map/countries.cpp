@@ -4,7 +4,6 @@
 #include "map/countries.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "network/case_fold.h"
 
@@ -814,6 +813,20 @@ static_assert(SortedUnique(std::begin(kNames), std::end(kNames),
 static_assert(SortedUnique(std::begin(kHistoricalStates), std::end(kHistoricalStates),
                            [](std::string_view s) { return s; }));
 
+// The alpha-3 of a country, or the code itself: for searching kCountries.
+constexpr std::string_view IsoOf(const Country& country) { return country.iso3; }
+constexpr std::string_view IsoOf(std::string_view iso3) { return iso3; }
+
+// Every name's alpha-3 is one of kCountries: FindCountry relies on it.
+constexpr bool EveryNameHasItsCountry() {
+  return std::all_of(std::begin(kNames), std::end(kNames), [](const Name& n) {
+    return std::binary_search(std::begin(kCountries), std::end(kCountries), n.iso3,
+                              [](const auto& a, const auto& b) { return IsoOf(a) < IsoOf(b); });
+  });
+}
+
+static_assert(EveryNameHasItsCountry());
+
 // The unit as the tables look it up: blanks around it taken off, folded.
 std::string LookupKey(std::string_view unit) {
   const size_t first = unit.find_first_not_of(' ');
@@ -833,7 +846,7 @@ const Country* FindCountry(std::string_view unit) {
   const auto country =
       std::lower_bound(std::begin(kCountries), std::end(kCountries), name->iso3,
                        [](const Country& c, std::string_view k) { return c.iso3 < k; });
-  return &*country;  // every name's alpha-3 is in kCountries (tested)
+  return &*country;  // there is one (EveryNameHasItsCountry)
 }
 
 bool IsHistoricalState(std::string_view unit) {
@@ -844,11 +857,9 @@ bool IsHistoricalState(std::string_view unit) {
 std::span<const Country> AllCountries() { return kCountries; }
 
 std::string NumericCode(const Country& country) {
-  char digits[8] = {'0', '0', '0'};
-  char* const end = std::to_chars(digits + 3, digits + sizeof digits, country.numeric).ptr;
-  const size_t length = static_cast<size_t>(end - (digits + 3));
-  const size_t width = length < 3 ? 3 : length;
-  return std::string(end - width, end);
+  std::string text = std::to_string(country.numeric);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), '0');
+  return text;
 }
 
 std::vector<UnplacedUnit> UnplacedUnits(const Map& map) {
