@@ -39,23 +39,6 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
-// The world map's line: how many units it places, and the first of those it
-// cannot (the most documents first).
-std::string WorldMapLine(const MapReport& map) {
-  constexpr size_t kNamesShown = 5;
-  std::string out = "World map: " + std::to_string(map.placed) + " of " +
-                    std::to_string(map.vertices) + " countries placed";
-  if (map.unplaced.empty()) return out;
-  out += "; " + std::to_string(map.unplaced.size()) + " not placed: ";
-  for (size_t i = 0; i < map.unplaced.size() && i < kNamesShown; ++i) {
-    out += (i == 0 ? "" : ", ") + Shown(map.unplaced[i]);
-  }
-  if (map.unplaced.size() > kNamesShown) {
-    out += " and " + std::to_string(map.unplaced.size() - kNamesShown) + " more";
-  }
-  return out;
-}
-
 // The first bytes of a file; empty when it cannot be read.
 std::string Head(const std::string& path, size_t n) {
   ByteFile file = ByteFile::OpenForReading(path);
@@ -74,6 +57,23 @@ int64_t RowCount(const std::string& path) {
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The world map's line: how many units it places, and the first of those it
+// cannot (the most documents first).
+std::string WorldMapLine(const MapReport& map) {
+  constexpr size_t kNamesShown = 5;
+  std::string out = "World map: " + std::to_string(map.placed) + " of " +
+                    Plural(static_cast<int64_t>(map.vertices), "country", "countries") + " placed";
+  if (map.unplaced.empty()) return out;
+  out += "; " + std::to_string(map.unplaced.size()) + " not placed: ";
+  for (size_t i = 0; i < map.unplaced.size() && i < kNamesShown; ++i) {
+    out += (i == 0 ? "" : ", ") + Shown(map.unplaced[i]);
+  }
+  if (map.unplaced.size() > kNamesShown) {
+    out += " and " + std::to_string(map.unplaced.size() - kNamesShown) + " more";
+  }
+  return out;
 }
 
 const char* LevelName(char level) {
@@ -195,7 +195,7 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
       line("  " + Plural(map.documents_left_out, "document", "documents") +
            " with more units than --map-max-units make no link of the map");
     }
-    if (map.countries) line(WorldMapLine(map));
+    if (map.countries && map.vertices > 0) line(WorldMapLine(map));
     std::string names;
     for (const std::string& name : map.files) names += (names.empty() ? "" : ", ") + name;
     line("Map files: " + names);

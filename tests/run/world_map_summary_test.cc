@@ -72,6 +72,14 @@ TEST(WorldMapSummaryTest, FiveNamesAtMostAndControlBytesShown) {
   report.map.unplaced.clear();
   EXPECT_EQ(LineStarting(SummaryText(report, FolderFacts{}, 0, false), "World map: "),
             "World map: 40 of 40 countries placed");
+  report.map.vertices = 1;
+  report.map.placed = 1;
+  EXPECT_EQ(LineStarting(SummaryText(report, FolderFacts{}, 0, false), "World map: "),
+            "World map: 1 of 1 country placed");
+  report.map.vertices = 0;  // no map to speak of
+  report.map.placed = 0;
+  EXPECT_EQ(LineStarting(SummaryText(report, FolderFacts{}, 0, false), "World map: "), "");
+  report.map.vertices = 40;
   report.map.countries = false;  // another level
   EXPECT_EQ(LineStarting(SummaryText(report, FolderFacts{}, 0, false), "World map: "), "");
 }
