@@ -288,7 +288,8 @@ struct Name {
 // and "Turkiye", "Swaziland" and "Eswatini", "Zaire" and "Dem Rep Congo",
 // "Burma" and "Myanmar"); the two-letter state codes with which old Web of
 // Science records end a US address ("HARVARD UNIV,SCH MED,BOSTON,MA"), never
-// a country name there, as countries are written out; and the Spanish and
+// a country name there, as countries are written out (PR, GU and VI name
+// Puerto Rico, Guam and the US Virgin Islands, as in ISO); and the Spanish and
 // Portuguese names of exports from regional indexes ("Estados Unidos",
 // "Brasil", "Perú", also decomposed). "Korea" alone is South Korea,
 // as in the addresses that write it.
@@ -461,6 +462,7 @@ constexpr Name kNames[] = {
     {"greece", "GRC"},
     {"greenland", "GRL"},
     {"grenada", "GRD"},
+    {"gu", "GUM"},
     {"guadeloupe", "GLP"},
     {"guam", "GUM"},
     {"guatemala", "GTM"},
@@ -613,6 +615,7 @@ constexpr Name kNames[] = {
     {"pitcairn", "PCN"},
     {"poland", "POL"},
     {"portugal", "PRT"},
+    {"pr", "PRI"},
     {"pr china", "CHN"},
     {"puerto rico", "PRI"},
     {"qatar", "QAT"},
@@ -753,6 +756,7 @@ constexpr Name kNames[] = {
     {"vatican city", "VAT"},
     {"vatican city state", "VAT"},
     {"venezuela", "VEN"},
+    {"vi", "VIR"},
     {"viet nam", "VNM"},
     {"vietnam", "VNM"},
     {"virgin isl us", "VIR"},

@@ -82,6 +82,7 @@ TEST(CountriesTest, NamesHardToPlace) {
       // The state code that ends an old US address; other languages.
       {"MA", "USA"},
       {"DC", "USA"},
+      {"PR", "PRI"},
       {"Estados Unidos", "USA"},
       {"EE. UU", "USA"},
       {"Per\xC3\xBA", "PER"},
