@@ -24,8 +24,9 @@ struct RunReport {
   char level = 'C';
   int equation = 3;
   MapReport map;
-  std::string thesaurus;  // the thesaurus used, as named; empty: none
-  UnitChanges units;      // what the unit rules changed
+  std::string thesaurus;               // the thesaurus used, as named; empty: none
+  UnitChanges units;                   // what the unit rules changed
+  std::vector<std::string> csv_files;  // the tables' CSV copies written (--csv)
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
 };
