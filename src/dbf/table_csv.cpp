@@ -47,10 +47,25 @@ std::string_view WithoutLeadingSpaces(std::string_view text) {
 // `width` is the column's for a character value (a sequence cut at the end
 // of a full column is left out), 0 for others.
 void AppendField(std::string_view value, size_t width, std::string& out, std::string& scratch) {
-  bool ascii = true;
-  bool quote = false;
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Eight bytes at a time: any byte with its high bit, any byte equal to a
+  // quote, comma, CR or LF (a byte of x ^ c*kOnes is zero where it equals c).
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto any_zero = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  uint64_t high = 0;
+  uint64_t specials = 0;
+  size_t i = 0;
+  for (; i + 8 <= value.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, value.data() + i, sizeof word);
+    high |= word;
+    specials |= any_zero(word ^ (kOnes * '"')) | any_zero(word ^ (kOnes * ',')) |
+                any_zero(word ^ (kOnes * '\r')) | any_zero(word ^ (kOnes * '\n'));
+  }
+  bool ascii = (high & kHigh) == 0;
+  bool quote = specials != 0;
+  for (; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
     ascii &= c < 0x80;
     quote |= (c == '"') | (c == ',') | (c == '\r') | (c == '\n');
   }

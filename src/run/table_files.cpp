@@ -1,7 +1,12 @@
 // The code page files and the CSV copies of the tables.
 #include "run/table_files.h"
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "base/byte_file.h"
 #include "base/failure.h"
@@ -15,6 +20,9 @@ namespace {
 
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 constexpr char kCodePage[] = "UTF-8";
+// The CSV copies are made side by side: reading the tables and writing the
+// text take about as long as the rest of the run otherwise.
+constexpr size_t kCsvThreads = 4;
 
 // The tables' encoding by the export's bytes: 0 not UTF-8, 1 ASCII only,
 // 2 UTF-8 with something beyond ASCII (or a mark).
@@ -40,26 +48,58 @@ std::string Companion(const char* table, std::string_view extension) {
   return WithExtension(table, extension);
 }
 
-void WriteCsv(Store& store, const char* table, TableFiles& files) {
-  const std::string name = Companion(table, ".csv");
-  for (;;) {
-    int os_error = 0;
-    std::string failed;
-    if (WriteTableCsv(store.PathOf(table), store.PathOf(name), &os_error, &failed)) {
-      files.csv_files.push_back(name);
-      return;
+// One CSV copy made by a worker: its outcome, for the alert afterwards.
+struct CsvCopy {
+  const char* table = nullptr;
+  std::string table_path;
+  std::string csv_path;
+  uint64_t bytes = 0;  // of the table, to start the largest first
+  bool done = false;
+  int os_error = 0;
+  std::string failed;
+};
+
+// Makes the copies on a few threads, the largest tables first; each is a
+// file of its own, so the order they are made in changes no byte.
+void MakeCopies(std::vector<CsvCopy>& copies) {
+  std::vector<CsvCopy*> order;
+  for (CsvCopy& copy : copies) {
+    std::error_code error;
+    copy.bytes = std::filesystem::file_size(copy.table_path, error);
+    order.push_back(&copy);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const CsvCopy* a, const CsvCopy* b) { return a->bytes > b->bytes; });
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+      CsvCopy& copy = *order[k];
+      copy.done = WriteTableCsv(copy.table_path, copy.csv_path, &copy.os_error, &copy.failed);
     }
-    const bool writing = failed == store.PathOf(name);
-    const std::string shown = writing                         ? name
-                              : failed == store.PathOf(table) ? table
-                                                              : Companion(table, ".dbt");
-    const Failure failure = writing ? Failure::Create("BASE", 2006, shown, os_error)
-                                    : Failure::Open("DBFNTX", 1001, shown, os_error);
+  };
+  const size_t threads = std::min<size_t>(kCsvThreads, order.size());
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+// A copy that failed: the alert, and Retry makes it again here.
+bool RetryCopy(Store& store, CsvCopy& copy) {
+  const std::string name = Companion(copy.table, ".csv");
+  while (!copy.done) {
+    const bool writing = copy.failed == copy.csv_path;
+    const bool table = copy.failed == copy.table_path;
+    const std::string shown = writing ? name : table ? copy.table : Companion(copy.table, ".dbt");
+    const Failure failure = writing ? Failure::Create("BASE", 2006, shown, copy.os_error)
+                                    : Failure::Open("DBFNTX", 1001, shown, copy.os_error);
     if (store.Alert(failure) == Choice::kDefault) {
       store.EraseFile(name);  // no half-written copy
-      return;
+      return false;
     }
+    copy.done = WriteTableCsv(copy.table_path, copy.csv_path, &copy.os_error, &copy.failed);
   }
+  return true;
 }
 
 }  // namespace
@@ -89,13 +129,21 @@ void WriteTableFiles(Store& store, TableFiles& files) {
       store.EraseFile(code_page);
     }
   }
+  std::vector<CsvCopy> copies;
   for (const char* table : tables) {
     if (!store.FileExists(table)) continue;
     if (files.csv) {
-      WriteCsv(store, table, files);
+      CsvCopy& copy = copies.emplace_back();
+      copy.table = table;
+      copy.table_path = store.PathOf(table);
+      copy.csv_path = store.PathOf(Companion(table, ".csv"));
     } else if (store.FileExists(Companion(table, ".csv"))) {
       store.EraseFile(Companion(table, ".csv"));
     }
+  }
+  MakeCopies(copies);
+  for (CsvCopy& copy : copies) {
+    if (RetryCopy(store, copy)) files.csv_files.push_back(Companion(copy.table, ".csv"));
   }
 }
 
