@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 constexpr char kCodePage[] = "UTF-8";
-// The CSV copies are made side by side: reading the tables and writing the
-// text take about as long as the rest of the run otherwise.
+// The CSV copies are made side by side: one at a time they added a half to
+// a whole to a country-level run of the generated 100 MB export.
 constexpr size_t kCsvThreads = 4;
 
 // The tables' encoding by the export's bytes: 0 not UTF-8, 1 ASCII only,
@@ -116,10 +116,10 @@ bool ExportsAreUtf8(const std::vector<ExportFile>& files) {
 
 void WriteTableFiles(Store& store, TableFiles& files) {
   OperationScope scope(store, "TABLEFILES", __LINE__);
-  if (!files.imported) files.utf8 = store.FileExists(Companion(kImportTables[1], ".cpg"));
-  std::vector<const char*> tables(std::begin(kImportTables), std::end(kImportTables));
-  tables.insert(tables.end(), std::begin(kNetworkTables), std::end(kNetworkTables));
-  if (files.map) tables.push_back(kMapTable);
+  if (!files.imported) files.utf8 = store.FileExists("core.cpg");
+  std::vector<const char*> tables(std::begin(kImportTableFiles), std::end(kImportTableFiles));
+  tables.insert(tables.end(), std::begin(kNetworkTableFiles), std::end(kNetworkTableFiles));
+  if (files.map) tables.push_back(kMapTableFile);
   for (const char* table : tables) {
     if (!store.FileExists(table)) continue;
     const std::string code_page = Companion(table, ".cpg");

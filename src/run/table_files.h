@@ -13,11 +13,11 @@ namespace wosnet {
 
 // The tables of a run that a user opens, in the order the run writes them:
 // the import's, the network's, the map's.
-inline constexpr const char* kImportTables[] = {"data.dbf", "core.dbf", "au.dbf",   "af.dbf",
-                                                "em.dbf",   "cs.dbf",   "csau.dbf", "cr.dbf",
-                                                "de.dbf",   "id.dbf",   "wc.dbf",   "wc10.dbf"};
-inline constexpr const char* kNetworkTables[] = {"cs1.dbf", "words.dbf", "edgelist.dbf"};
-inline constexpr const char* kMapTable = "clusters.dbf";
+inline constexpr const char* kImportTableFiles[] = {"data.dbf", "core.dbf", "au.dbf",   "af.dbf",
+                                                    "em.dbf",   "cs.dbf",   "csau.dbf", "cr.dbf",
+                                                    "de.dbf",   "id.dbf",   "wc.dbf",   "wc10.dbf"};
+inline constexpr const char* kNetworkTableFiles[] = {"cs1.dbf", "words.dbf", "edgelist.dbf"};
+inline constexpr const char* kMapTableFile = "clusters.dbf";
 
 // Whether the tables made from these exports hold UTF-8: every export is
 // well-formed UTF-8 (or UTF-16 with its mark, which the import converts to
