@@ -24,11 +24,12 @@ struct RunReport {
   char level = 'C';
   int equation = 3;
   MapReport map;
-  std::string thesaurus;               // the thesaurus used, as named; empty: none
-  UnitChanges units;                   // what the unit rules changed
-  std::vector<std::string> csv_files;  // the tables' CSV copies written (--csv)
+  std::string thesaurus;  // the thesaurus used, as named; empty: none
+  UnitChanges units;      // what the unit rules changed
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
+  // The CSV copies of the tables written (--csv), in order.
+  std::vector<std::string> csv_files;
 };
 
 // What the run left in the folder, read back from the files' headers.
