@@ -1,6 +1,6 @@
-// Text for files that want UTF-8 (the map's): bytes that are well-formed
-// UTF-8 stay as they are, anything else is read as Latin-1, as an older
-// export's bytes are, and converted.
+// Text for files that want UTF-8 (the map's, the tables' CSV copies): bytes
+// that are well-formed UTF-8 stay as they are, anything else is read as
+// Latin-1 (or Windows-1252), as an older export's bytes are, and converted.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +31,27 @@ bool IsUtf8(std::string_view text);
 // only that is cut short and the text fills `width` bytes (a column of that
 // width cut it); else every byte as the Latin-1 character of that number.
 std::string Utf8Text(std::string_view text, size_t width = 0);
+
+// Appends `text` to `out` by the rule of Utf8Text, a text that is not UTF-8
+// read as Windows-1252: Latin-1 with the characters Windows puts at 0x80 to
+// 0x9F (the euro sign, curly quotes, dashes, ...), the five bytes it leaves
+// unassigned there taken as Latin-1.
+void AppendUtf8FromWindows1252(std::string_view text, size_t width, std::string& out);
+
+// Whether a byte stream, given in pieces of any size, is well-formed UTF-8
+// (a sequence may be split between pieces), and whether it holds any byte
+// that is not ASCII.
+class Utf8Check {
+ public:
+  void Add(std::string_view bytes);
+  bool well_formed() const { return !broken_ && carry_.empty(); }
+  bool non_ascii() const { return non_ascii_; }
+  bool broken() const { return broken_; }  // not UTF-8, whatever follows
+
+ private:
+  std::string carry_;  // the start of a sequence that the last piece cut
+  bool broken_ = false;
+  bool non_ascii_ = false;
+};
 
 }  // namespace wosnet

@@ -55,6 +55,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "names (AF) where a document has them")
       ->check(CLI::IsMember(std::vector<std::string>{"initials", "full"}, CLI::ignore_case))
       ->option_text("initials|full");
+  app.add_flag("--csv", line.csv,
+               "every table also as a CSV file (core.csv, au.csv, ...: UTF-8 with a "
+               "byte-order mark, for spreadsheets)");
 
   MapChoices& map = line.map;
   app.add_flag(

@@ -31,6 +31,7 @@ struct CommandLine {
   bool reuse_tables = false;             // skip the database management
   std::optional<std::string> thesaurus;  // --thesaurus FILE
   bool full_author_names = false;        // --author-names full
+  bool csv = false;                      // --csv: every table also as a CSV file
   MapChoices map;
 
   // Whether an option answers the dialogue, so that the form is not shown.

@@ -22,6 +22,7 @@
 #include "network/network.h"
 #include "run/folder_lock.h"
 #include "run/map_files.h"
+#include "run/table_files.h"
 #include "store/whole_file.h"
 
 namespace wosnet {
@@ -398,6 +399,14 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     WriteMapFiles(store, MapSettingsOf(line.map, run), run.map);
   }
   store.FullReset();
+  // Beside the closed tables: their code page files, and the CSV copies.
+  TableFiles table_files;
+  table_files.imported = run.imported;
+  table_files.utf8 = run.imported && ExportsAreUtf8(run.inputs);
+  table_files.map = line.map.enabled;
+  table_files.csv = line.csv;
+  WriteTableFiles(store, table_files);
+  run.csv_files = table_files.csv_files;
   return 0;
 }
 

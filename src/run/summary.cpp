@@ -200,6 +200,11 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     for (const std::string& name : map.files) names += (names.empty() ? "" : ", ") + name;
     line("Map files: " + names);
   }
+  if (!report.csv_files.empty()) {
+    std::string names;
+    for (const std::string& name : report.csv_files) names += (names.empty() ? "" : ", ") + name;
+    line("CSV files: " + names);
+  }
   line("Files in: " + facts.folder);
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);

@@ -28,6 +28,8 @@ struct RunReport {
   UnitChanges units;      // what the unit rules changed
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
+  // The CSV copies of the tables written (--csv), in order.
+  std::vector<std::string> csv_files;
 };
 
 // What the run left in the folder, read back from the files' headers.

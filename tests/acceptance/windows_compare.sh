@@ -63,6 +63,14 @@ named="Müller-ß.txt"
 run "$out/linux/named" "$root/tests/data/izsle-1.txt" "$named" NA3 "$linux" "$named"
 run "$out/windows/named" "$root/tests/data/izsle-1.txt" "$named" NA3 "$wine" "$windows" "$named"
 compare named "izsle-1 named $named at author level"
+# The tables' CSV copies (made on several threads).
+for input in kthwos-1 bibliometrix-2; do
+  run "$out/linux/csv-$input" "$root/tests/data/$input.txt" "$input.txt" "" "$linux" \
+    --level institution --csv "$input.txt"
+  run "$out/windows/csv-$input" "$root/tests/data/$input.txt" "$input.txt" "" "$wine" "$windows" \
+    --level institution --csv "$input.txt"
+  compare "csv-$input" "$input with --csv at institution level"
+done
 if [ "$failed" != 0 ]; then
   echo "The Windows program's files differ from the Linux program's; both are kept in $out."
   exit 1
