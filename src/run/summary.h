@@ -28,6 +28,10 @@ struct RunReport {
   UnitChanges units;      // what the unit rules changed
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
+  // The files that failed, the run going on after Default: "mtrx.net (Write error)".
+  std::vector<std::string> failed;
+  // The lock said that the network step of an earlier run never finished.
+  bool network_unfinished_before = false;
 };
 
 // What the run left in the folder, read back from the files' headers.

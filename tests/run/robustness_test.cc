@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "run/driver.h"
+#include "run_binary.h"
 #include "store/store.h"
 #include "test_util.h"
 
@@ -136,9 +137,8 @@ TEST(RobustnessTest, HostileInputsEndNormally) {
   };
   const Case cases[] = {
       {"a 50 MB line without a line end", "PT J\r\nTI " + std::string(50 << 20, 't'), 1, "NA3"},
-      // A CR alone does not end a line: the whole input is the one "PT " line,
-      // and no line follows it to make a document.
-      {"only CR line ends", "PT J\rAU Smith, J\r   Doe, K\rC1 Univ A, Paris, France.\rER\rEF\r", 0,
+      // Lines ended by CR alone (an old Mac editor) are read as lines.
+      {"only CR line ends", "PT J\rAU Smith, J\r   Doe, K\rC1 Univ A, Paris, France.\rER\rEF\r", 1,
        "NC3"},
       {"NUL and 0x1A in every field", EveryField(izsle, std::string("\0\x1A", 2)), 10, "NA3"},
       {"NUL and 0x1A in every field, country level", EveryField(izsle, std::string("\x1A\0", 2)),
@@ -293,32 +293,59 @@ TEST(RobustnessTest, ReadOnlyFolderQuitsWithCreateError) {
       << outcome.err;
 }
 
-TEST(RobustnessTest, DataTxtThatIsAFolderQuitsWithOpenError) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "data.txt");
-  const Outcome outcome = RunBinary(dir.path(), "NC3");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
-      << outcome.err;
-}
-
-// A pipe as data.txt would wait for a writer forever, a link to /dev/zero
-// would fill the disk: both are refused before anything is written.
-TEST(RobustnessTest, DataTxtThatIsAPipeOrADeviceIsRefused) {
-  for (const bool pipe_input : {true, false}) {
-    SCOPED_TRACE(pipe_input ? "pipe" : "/dev/zero");
+// A folder as data.txt has nothing to read, a pipe would wait for a writer
+// forever, a link to /dev/zero would fill the disk: each is refused with
+// status 2 before anything is written, the tables of an earlier run kept.
+TEST(RobustnessTest, DataTxtThatIsNotAFileIsRefused) {
+  enum class Kind { kFolder, kPipe, kDevice };
+  for (const Kind kind : {Kind::kFolder, Kind::kPipe, Kind::kDevice}) {
+    SCOPED_TRACE(kind == Kind::kFolder ? "folder" : kind == Kind::kPipe ? "pipe" : "/dev/zero");
     TempDir dir;
-    if (pipe_input) {
+    if (kind == Kind::kFolder) {
+      std::filesystem::create_directory(dir / "data.txt");
+    } else if (kind == Kind::kPipe) {
       ASSERT_EQ(mkfifo((dir / "data.txt").c_str(), 0644), 0);
     } else {
       std::filesystem::create_symlink("/dev/zero", dir / "data.txt");
     }
+    WriteFile(dir / "core.dbf", "an earlier run's table");
     const Outcome outcome = RunBinary(dir.path(), "NC3");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.out.find("data.txt is a pipe or a device, not a file."), std::string::npos)
+    EXPECT_NE(
+        outcome.out.find(kind == Kind::kFolder ? "data.txt is a folder, not a file."
+                                               : "data.txt is a pipe or a device, not a file."),
+        std::string::npos)
         << outcome.out;
+    EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
     EXPECT_FALSE(std::filesystem::exists(dir / "data2.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "temp.mem"));
+  }
+}
+
+// Named on the command line, a folder, a pipe or a device is refused the same
+// way, on standard error; the pipe is never opened, so nothing waits for it.
+TEST(RobustnessTest, NamedInputThatIsNotAFileIsRefused) {
+  TempDir inputs;
+  std::filesystem::create_directory(inputs / "folder");
+  ASSERT_EQ(mkfifo((inputs / "pipe").c_str(), 0644), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {inputs / "folder", "a folder"},
+      {inputs / "pipe", "a pipe"},
+      {"/dev/zero", "a device"},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    TempDir dir;
+    WriteFile(dir / "core.dbf", "an earlier run's table");
+    const testing::Outcome outcome = testing::RunBinary(dir.path(), "--level country " + path, "");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "wosnet: " + path + " is " + what + ", not a file.\n");
+    EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"core.dbf"});
   }
 }
 
@@ -413,6 +440,10 @@ TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
   EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode while the program runs";
   ASSERT_EQ(write(master, " ", 1), 1);
   ASSERT_TRUE(WaitForText(master, "Processing. Please wait.", seen)) << seen;
+  // Once the import has begun to change the tables, the lock file says so.
+  for (int i = 0; i < 5000 && ReadFile(dir / "wosnet.lck") != "import running\r\n"; ++i) {
+    usleep(200);
+  }
   ASSERT_EQ(write(master, "\x03", 1), 1);  // Ctrl-C as the terminal sends it
   int raw = 0;
   waitpid(child, &raw, 0);
