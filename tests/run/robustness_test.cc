@@ -49,7 +49,7 @@ struct Outcome {
 // limit (bytes, 0 for none) the child ignores SIGXFSZ so that a write past the
 // limit fails with EFBIG, as on a full disk.
 Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
-                  rlim_t file_size_limit = 0) {
+                  rlim_t file_size_limit = 0, std::vector<std::string> arguments = {}) {
   TempDir logs;
   WriteFile(logs / "keys", keys);
   const std::string keys_path = logs / "keys";
@@ -70,7 +70,10 @@ Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(WOSNET_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(WOSNET_BINARY, argv.data());
     _exit(127);
   }
   int raw = 0;
@@ -280,6 +283,48 @@ TEST(RobustnessTest, FullDiskNamesEveryFileThatFailed) {
   EXPECT_NE(outcome.err.find("\r\nError DBFNTX/1011  Write error: core.dbt (DOS Error 28)"),
             std::string::npos)
       << outcome.err;
+}
+
+// The text of a summary line that begins with `start`; empty when none does.
+std::string SummaryLine(const std::string& out, const std::string& start) {
+  const size_t at = out.find("\n" + start);
+  if (at == std::string::npos) return {};
+  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// Default at every alert of a disk that fills while the network files are
+// written: the run ends with status 3, standard error and the summary name
+// every file that failed, none of them is listed as written, and neither a
+// cut network file nor an earlier run's one is left under its name.
+TEST(RobustnessTest, FullDiskWithDefaultAnswersNamesEveryFailedFile) {
+  SmallDisk disk("size=3300k");  // full while mtrx.net is written
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::copy_file(SourcePath("tests/data/remnev-1.txt"), disk.path() / "data.txt");
+  WriteFile(disk.path() / "mtrx.net", "an earlier run's network");
+  const Outcome outcome =
+      RunBinary(disk.path(), " " + std::string(100, 'D'), 0, {"--level", "author", "--no-map"});
+  EXPECT_EQ(outcome.status, 3) << outcome.err;
+  EXPECT_NE(outcome.out.find("Error TERM/2013  Write error: mtrx.net"), std::string::npos);
+  const std::string intro = "wosnet: the run went on after Default; not written whole: ";
+  ASSERT_EQ(outcome.err.rfind(intro, 0), 0u) << outcome.err;
+  const std::string failed =
+      outcome.err.substr(intro.size(), outcome.err.size() - intro.size() - 1);
+  EXPECT_NE(failed.find("mtrx.net (Write error)"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("fmtrx3.net (Write error)"), std::string::npos) << failed;
+  EXPECT_EQ(SummaryLine(outcome.out, "Warning: not written whole"),
+            "Warning: not written whole (the run went on after Default): " + failed);
+  // No failed file among those written, no network line naming mtrx.net.
+  const std::string tables = outcome.out.substr(outcome.out.find("Tables written (rows):"));
+  for (size_t start = 0; start < failed.size();) {
+    const std::string name = failed.substr(start, failed.find(' ', start) - start);
+    EXPECT_EQ(tables.find("  " + name + " "), std::string::npos) << name;
+    const size_t next = failed.find(", ", start);
+    start = next == std::string::npos ? failed.size() : next + 2;
+  }
+  EXPECT_EQ(SummaryLine(outcome.out, "Network at"), "");
+  for (const char* name : {"mtrx.net", "mtrx.net.tmp", "fmtrx3.net", "fmtrx3.net.tmp"}) {
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / name)) << name;
+  }
 }
 
 TEST(RobustnessTest, ReadOnlyFolderQuitsWithCreateError) {
@@ -677,6 +722,73 @@ TEST(RobustnessTest, SecondRunInTheSameFolderStopsBeforeTouchingAnything) {
   WriteFile(clean / "data.txt", input);
   ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
   EXPECT_EQ(ReadFile(dir / "mtrx.net"), ReadFile(clean / "mtrx.net"));
+}
+
+// A kill in the network step: the network files of the earlier run stay as
+// they were (the new ones were written under temporary names), the lock
+// file says that the network is unfinished, and the next run says so in its
+// summary and writes the network whole.
+TEST(RobustnessTest, KillInTheNetworkStepLeavesTheEarlierNetworkFiles) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/kthwos-1.txt"), dir.path() / "data.txt");
+  WriteFile(dir / "mtrx.net", "an earlier run's mtrx.net");
+  WriteFile(dir / "fmtrx3.net", "an earlier run's fmtrx3.net");
+  // Standard output is a pipe nobody reads: once it and the screen queue are
+  // full, the run waits inside the 70 MB of mtrx.net that the screen echoes.
+  int screen[2];
+  ASSERT_EQ(pipe(screen), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(screen[0]);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(null, 0);
+    dup2(screen[1], 1);
+    dup2(null, 2);
+    execl(WOSNET_BINARY, WOSNET_BINARY, "--level", "author", "--no-map",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(screen[1]);
+  for (int i = 0; i < 60000 && !std::filesystem::exists(dir / "mtrx.net.tmp"); ++i) usleep(1000);
+  ASSERT_TRUE(std::filesystem::exists(dir / "mtrx.net.tmp"));
+  kill(child, SIGKILL);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  close(screen[0]);
+  ASSERT_TRUE(WIFSIGNALED(raw));
+  EXPECT_EQ(ReadFile(dir / "mtrx.net"), "an earlier run's mtrx.net");
+  EXPECT_EQ(ReadFile(dir / "fmtrx3.net"), "an earlier run's fmtrx3.net");
+  EXPECT_EQ(ReadFile(dir / "wosnet.lck"), "network running\r\n");
+
+  // A skip run builds the network again from the complete tables.
+  const Outcome again = RunBinary(dir.path(), "", 0, {"--level", "author", "--reuse-tables"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Warning: the network step of an earlier run in this folder did not "
+                           "finish; this run wrote the network anew"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(ReadFile(dir / "mtrx.net").rfind("*Vertices   ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+}
+
+// A temp.mem that cannot be created (a folder of that name) ends the run at
+// its alert before any table changed: the lock file keeps no mark, and a run
+// that skips the import uses the complete tables of the run before.
+TEST(RobustnessTest, OptionsFileThatCannotBeCreatedLeavesNoImportMark) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/izsle-1.txt"), dir.path() / "data.txt");
+  ASSERT_EQ(RunBinary(dir.path(), "NC3").status, 0);
+  std::filesystem::remove(dir / "temp.mem");
+  std::filesystem::create_directory(dir / "temp.mem");
+  const Outcome quit = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(quit.status, 1);
+  EXPECT_EQ(quit.err.rfind("\r\nError BASE/2006  Create error: temp.mem", 0), 0u) << quit.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+  const Outcome skip = RunBinary(dir.path(), "YC3");
+  EXPECT_EQ(skip.status, 0) << skip.out;
+  EXPECT_EQ(skip.out.find("The import of an earlier run did not finish"), std::string::npos);
 }
 
 // A lock file left by a run that was killed is taken over.
