@@ -80,9 +80,6 @@ bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-// The kind of a file from its first bytes as they are (`head`) and as text
-// (`text`, recoded where needed).
-
 Recognised RecogniseText(std::string_view head, std::string_view text, bool whole);
 
 }  // namespace
@@ -97,6 +94,8 @@ Recognised RecogniseExport(std::string_view head, bool whole) {
 
 namespace {
 
+// The kind of a file from its first bytes as they are (`head`) and as text
+// (`text`, recoded where needed).
 Recognised RecogniseText(std::string_view head, std::string_view text, bool whole) {
   // Signatures of binary files.
   if (StartsWith(head, "%PDF")) return Other("a PDF document");

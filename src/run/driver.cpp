@@ -237,7 +237,7 @@ const char* NotARegularFile(const std::string& path) {
     case std::filesystem::file_type::character:
       return "a device";
     case std::filesystem::file_type::unknown:
-      return error ? nullptr : "not a file";
+      return error ? nullptr : "a special file";
     default:
       return nullptr;  // a file, or nothing of that name
   }
@@ -287,6 +287,10 @@ bool ReadThesaurus(Store& store, const CommandLine& line, RunReport& run,
     name = kThesaurusFile;
   } else {
     return true;
+  }
+  if (const char* what = NotARegularFile(path)) {
+    run.refusal = "wosnet: " + name + " is " + what + ", not a file.\n";
+    return false;
   }
   std::string message;
   thesaurus = Thesaurus::Read(path, name, message);

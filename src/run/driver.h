@@ -53,7 +53,8 @@ MapSettings MapSettingsOf(const MapChoices& choices, const RunReport& report);
 bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
                  RunReport& report, bool refuse_unreadable);
 // What the path is when it is not a regular file (after links): "a folder",
-// "a pipe", "a device", "a socket"; nullptr for a file or nothing there.
+// "a pipe", "a device", "a socket", "a special file"; nullptr for a file or
+// nothing there.
 const char* NotARegularFile(const std::string& path);
 
 // The status of a run that went on after a Default at a file's failure.

@@ -367,8 +367,9 @@ TEST(RobustnessTest, DataTxtThatIsNotAFileIsRefused) {
   }
 }
 
-// Named on the command line, a folder, a pipe or a device is refused the same
-// way, on standard error; the pipe is never opened, so nothing waits for it.
+// Named on the command line as an export or as the thesaurus, a folder, a
+// pipe or a device is refused the same way, on standard error; the pipe is
+// never opened, so nothing waits for it.
 TEST(RobustnessTest, NamedInputThatIsNotAFileIsRefused) {
   TempDir inputs;
   std::filesystem::create_directory(inputs / "folder");
@@ -379,18 +380,21 @@ TEST(RobustnessTest, NamedInputThatIsNotAFileIsRefused) {
       {"/dev/zero", "a device"},
   };
   for (const auto& [path, what] : cases) {
-    SCOPED_TRACE(path);
-    TempDir dir;
-    WriteFile(dir / "core.dbf", "an earlier run's table");
-    const testing::Outcome outcome = testing::RunBinary(dir.path(), "--level country " + path, "");
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "wosnet: " + path + " is " + what + ", not a file.\n");
-    EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(entry.path().filename().string());
+    for (const char* option : {"", "--thesaurus "}) {
+      SCOPED_TRACE(option + path);
+      TempDir dir;
+      WriteFile(dir / "core.dbf", "an earlier run's table");
+      const testing::Outcome outcome =
+          testing::RunBinary(dir.path(), "--level country " + (option + path), "");
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.err, "wosnet: " + path + " is " + what + ", not a file.\n");
+      EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(names, std::vector<std::string>{"core.dbf"});
     }
-    EXPECT_EQ(names, std::vector<std::string>{"core.dbf"});
   }
 }
 
@@ -751,11 +755,12 @@ TEST(RobustnessTest, KillInTheNetworkStepLeavesTheEarlierNetworkFiles) {
   }
   close(screen[1]);
   for (int i = 0; i < 60000 && !std::filesystem::exists(dir / "mtrx.net.tmp"); ++i) usleep(1000);
-  ASSERT_TRUE(std::filesystem::exists(dir / "mtrx.net.tmp"));
+  const bool in_network_step = std::filesystem::exists(dir / "mtrx.net.tmp");
   kill(child, SIGKILL);
   int raw = 0;
   waitpid(child, &raw, 0);
   close(screen[0]);
+  ASSERT_TRUE(in_network_step);
   ASSERT_TRUE(WIFSIGNALED(raw));
   EXPECT_EQ(ReadFile(dir / "mtrx.net"), "an earlier run's mtrx.net");
   EXPECT_EQ(ReadFile(dir / "fmtrx3.net"), "an earlier run's fmtrx3.net");
