@@ -47,7 +47,9 @@ Handle OpenWith(const std::string& path, int flags) {
 
 }  // namespace
 
-Handle OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY); }
+// O_NONBLOCK: a pipe put in the place of a file between a check and the open
+// must not hold the open up waiting for a writer; files read as before.
+Handle OpenRead(const std::string& path) { return OpenWith(path, O_RDONLY | O_NONBLOCK); }
 
 Handle OpenReadWrite(const std::string& path) {
   Handle h = OpenWith(path, O_RDWR);

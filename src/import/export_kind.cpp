@@ -8,6 +8,7 @@
 
 #include "base/byte_file.h"
 #include "base/platform.h"
+#include "import/recoding.h"
 #include "import/tab_delimited.h"
 
 namespace wosnet {
@@ -56,43 +57,94 @@ size_t Count(std::string_view text, char c) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), c));
 }
 
-Recognised Other(std::string looks_like) { return {ExportKind::kOther, std::move(looks_like)}; }
+Recognised Other(std::string looks_like) {
+  Recognised recognised;
+  recognised.looks_like = std::move(looks_like);
+  return recognised;
+}
+
+Recognised NoRecord(std::string holds) {
+  Recognised recognised = Other(std::move(holds));
+  recognised.no_record = true;
+  return recognised;
+}
+
+Recognised Export(ExportKind kind) {
+  Recognised recognised;
+  recognised.kind = kind;
+  return recognised;
+}
+
+// Whether a line holds only blanks (or nothing).
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+Recognised RecogniseText(std::string_view head, std::string_view text, bool whole);
 
 }  // namespace
 
 Recognised RecogniseExport(std::string_view head, bool whole) {
+  const bool recode = NeedsRecoding(head);
+  Recognised recognised =
+      RecogniseText(head, recode ? RecodedHead(head) : std::string(head), whole);
+  recognised.recode = recode && recognised.kind != ExportKind::kOther;
+  return recognised;
+}
+
+namespace {
+
+// The kind of a file from its first bytes as they are (`head`) and as text
+// (`text`, recoded where needed).
+Recognised RecogniseText(std::string_view head, std::string_view text, bool whole) {
   // Signatures of binary files.
   if (StartsWith(head, "%PDF")) return Other("a PDF document");
   if (StartsWith(head, "PK\x03\x04")) return Other("a ZIP archive (such as an .xlsx workbook)");
   if (StartsWith(head, "\xD0\xCF\x11\xE0")) return Other("a Microsoft Office file (such as .xls)");
   if (StartsWith(head, "{\\rtf")) return Other("an RTF document");
 
-  const size_t line_end = head.find('\n');
-  if (IsTabDelimitedHeader(head.substr(0, line_end))) return {ExportKind::kTabDelimited, ""};
-
-  // The text with any byte-order mark removed; UTF-16 seen through its ASCII.
-  std::string narrowed;
-  std::string_view text = head;
-  if (StartsWith(text, "\xFF\xFE")) {
-    for (size_t i = 2; i < text.size(); i += 2) narrowed += text[i];
-    text = narrowed;
-  } else if (StartsWith(text, "\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
+  const size_t line_end = text.find('\n');
+  if (IsTabDelimitedHeader(text.substr(0, line_end))) {
+    // A header row alone, or followed by blank lines only, holds no record.
+    if (whole) {
+      bool row = false;
+      for (std::string_view line : Lines(text.substr(std::min(line_end, text.size())))) {
+        row = row || !IsBlank(line);
+      }
+      if (!row) return NoRecord("the header row of a tab-delimited export, no data row");
+    }
+    return Export(ExportKind::kTabDelimited);
   }
+
+  // The text with any byte-order mark removed.
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return Other(text.empty() && whole ? "an empty file" : "a file of blank lines");
   }
 
-  // Tagged records: a "PT " line or an "ER" line, in any case.
+  // Tagged records: a "PT " line, in any case. A header or "ER" lines
+  // without one hold no record, unless more may follow the head.
   const std::vector<std::string_view> lines = Lines(text);
+  bool record_ends = false;
   for (std::string_view line : lines) {
-    if (HasTag(line, "PT ") || IsRecordEnd(line)) return {ExportKind::kPlainText, ""};
+    if (HasTag(line, "PT ")) return Export(ExportKind::kPlainText);
+    record_ends = record_ends || IsRecordEnd(line);
   }
   const std::string_view first = lines.empty() ? text : lines.front();
-  if (HasTag(first, "FN ") || HasTag(first, "VR ")) {
-    // A header with no record yet: the records may come after the head.
-    if (whole) return Other("a Web of Science export with no record");
-    return {ExportKind::kPlainText, ""};
+  const bool header = HasTag(first, "FN ") || HasTag(first, "VR ");
+  if (header || record_ends) {
+    if (!whole) return Export(ExportKind::kPlainText);
+    const char* holds = header && record_ends ? "a Web of Science header and ER lines"
+                        : header              ? "a Web of Science header (FN, VR lines)"
+                                              : "ER lines";
+    return NoRecord(std::string(holds) + ", no PT line");
+  }
+
+  // Bytes no text holds: random bytes may look like anything below.
+  if (Count(text, '\0') > 0 || std::count_if(text.begin(), text.end(), [](char c) {
+                                 return static_cast<unsigned char>(c) < 8;
+                               }) > 0) {
+    return Other("a binary file");
   }
 
   // Other tools' exports.
@@ -103,11 +155,6 @@ Recognised RecogniseExport(std::string_view head, bool whole) {
       return Other("a BibTeX file");
     }
   }
-  if (Count(text, '\0') > 0 || std::count_if(text.begin(), text.end(), [](char c) {
-                                 return static_cast<unsigned char>(c) < 8;
-                               }) > 0) {
-    return Other("a binary file");
-  }
   if (first.find("Authors") != std::string_view::npos &&
       (first.find("Source title") != std::string_view::npos ||
        first.find("EID") != std::string_view::npos)) {
@@ -117,6 +164,8 @@ Recognised RecogniseExport(std::string_view head, bool whole) {
   if (Count(first, ',') >= 2 || Count(first, ';') >= 2) return Other("a CSV file");
   return Other("a text file with no Web of Science record");
 }
+
+}  // namespace
 
 bool RecogniseExportFile(const std::string& path, Recognised& recognised, int& os_error) {
   ByteFile file = ByteFile::OpenForReading(path);

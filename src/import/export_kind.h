@@ -12,8 +12,14 @@ enum class ExportKind { kPlainText, kTabDelimited, kOther };
 
 struct Recognised {
   ExportKind kind = ExportKind::kOther;
-  // For kOther, what the file looks like, e.g. "a BibTeX file", "empty".
+  // For kOther, what the file looks like, e.g. "a BibTeX file", "empty";
+  // with `no_record`, what an export without any record holds instead.
   std::string looks_like;
+  // An export (a header, ER lines, a tab-delimited header row) with no record.
+  bool no_record = false;
+  // UTF-16 text or lines ended by CR alone: read through the recoder
+  // (import/recoding.h).
+  bool recode = false;
 };
 
 // How many bytes of a file are looked at.
@@ -22,7 +28,8 @@ inline constexpr size_t kRecogniseBytes = 1 << 20;
 // Tells the kind from the first bytes of a file; `whole` says that they are
 // the whole file. A tagged export that is merely damaged (a lost tag, a
 // record cut short, tags in lower case) is still plain text; one without any
-// record is not.
+// record is not. UTF-16 (with its byte-order mark) and CR line ends are
+// recognised through their recoding.
 Recognised RecogniseExport(std::string_view head, bool whole);
 
 // Reads the first bytes of the file and tells its kind; false (with the

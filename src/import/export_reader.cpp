@@ -95,8 +95,8 @@ ExportReader::ExportReader(std::string data_txt, const ImportInput& input, Impor
     : files_(input.files), skip_repeated_ut_(input.named), counts_(counts), counter_(counts) {
   counts_ = ImportCounts{};
   if (files_.empty()) files_.push_back({std::move(data_txt), "data.txt", ExportKind::kPlainText});
-  pass_through_ =
-      !skip_repeated_ut_ && files_.size() == 1 && files_[0].kind == ExportKind::kPlainText;
+  pass_through_ = !skip_repeated_ut_ && files_.size() == 1 &&
+                  files_[0].kind == ExportKind::kPlainText && !files_[0].recode;
 }
 
 ExportReader::~ExportReader() = default;
@@ -112,6 +112,8 @@ bool ExportReader::OpenFile(size_t index) {
     return false;
   }
   converter_.reset();
+  recoder_.reset();
+  if (files_[index].recode) recoder_ = std::make_unique<Recoder>();
   if (files_[index].kind == ExportKind::kTabDelimited) {
     converter_ = std::make_unique<TabDelimitedConverter>(converted_);
   }
@@ -161,7 +163,12 @@ bool ExportReader::Fill() {
     EndOfFile();
     return !ended_;
   }
-  const std::string_view bytes(block_.data(), got);
+  std::string_view bytes(block_.data(), got);
+  if (recoder_ != nullptr) {
+    recoded_.clear();
+    recoder_->Feed(bytes, recoded_);
+    bytes = recoded_;
+  }
   if (converter_ != nullptr) {
     converter_->Feed(bytes);
     TaggedText(converted_, false);
@@ -173,6 +180,16 @@ bool ExportReader::Fill() {
 }
 
 void ExportReader::EndOfFile() {
+  if (recoder_ != nullptr) {
+    // What the recoder held back ends the file's text.
+    recoded_.clear();
+    recoder_->Finish(recoded_);
+    if (converter_ != nullptr) {
+      converter_->Feed(recoded_);
+    } else {
+      TaggedText(recoded_, false);
+    }
+  }
   if (converter_ != nullptr) {
     converter_->Finish();
     TaggedText(converted_, true);

@@ -12,6 +12,7 @@
 
 #include "base/byte_file.h"
 #include "import/export_kind.h"
+#include "import/recoding.h"
 #include "import/tab_delimited.h"
 
 namespace wosnet {
@@ -20,6 +21,7 @@ struct ExportFile {
   std::string path;  // as opened
   std::string name;  // as shown in messages
   ExportKind kind = ExportKind::kPlainText;
+  bool recode = false;  // UTF-16 or CR line ends: read through the recoder
 };
 
 // What the import reads. With no file: data.txt of the working folder, read
@@ -95,6 +97,8 @@ class ExportReader {
   size_t current_ = 0;
   ByteFile file_;
   std::unique_ptr<TabDelimitedConverter> converter_;
+  std::unique_ptr<Recoder> recoder_;
+  std::string recoded_;    // recoded text of the current block
   std::string converted_;  // tagged text out of the converter
   std::string partial_;    // a line not yet ended
   std::string record_;     // a record held until its UT is known

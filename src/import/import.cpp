@@ -82,7 +82,8 @@ struct NormaliserFailed {};
 // data2.txt was not written whole: the steps then run in turn, and the
 // normaliser's alerts show at their place.
 bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& counts,
-                          DocumentCollector* documents, StepTimer& timer) {
+                          DocumentCollector* documents, StepTimer& timer,
+                          const std::function<void()>& tables_changing) {
   NormaliseAhead ahead(store.dir(), input, counts);
   if (!ahead.Started()) return false;
   timer.Lap("NORMALISE");
@@ -104,6 +105,7 @@ bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& 
   };
   store.SetAlertGate(gate);
   try {
+    if (tables_changing) tables_changing();
     Generate(store);
     timer.Lap("GENERATE");
     loading = true;
@@ -124,7 +126,8 @@ bool LoadWhileNormalising(Store& store, const ImportInput& input, ImportCounts& 
 
 bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
             const std::function<void()>& documents_done, ImportSteps steps,
-            KeptTagLines* kept_lines, IndexNote* author_index) {
+            KeptTagLines* kept_lines, IndexNote* author_index,
+            const std::function<void()>& tables_changing) {
   OperationScope scope(store, "IMPORT", __LINE__);
   store.FullReset();
   store.console().Clear();
@@ -152,9 +155,10 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
   // The documents are found while data.dbf is loaded, not by a walk after.
   auto documents = std::make_unique<DocumentCollector>();
   if (steps != ImportSteps::kOverlapped ||
-      !LoadWhileNormalising(store, input, counted, documents.get(), timer)) {
+      !LoadWhileNormalising(store, input, counted, documents.get(), timer, tables_changing)) {
     NormaliseInput(store, input, counted);
     timer.Lap("NORMALISE");
+    if (tables_changing) tables_changing();
     Generate(store);
     timer.Lap("GENERATE");
     documents = std::make_unique<DocumentCollector>();

@@ -25,9 +25,10 @@ class Store;
 // it wants and notes its index au.ntx there.
 enum class ImportSteps { kOverlapped, kInTurn };
 
+// `tables_changing` is called before the first table is created or changed.
 bool Import(Store& store, const ImportInput& input = {}, ImportCounts* counts = nullptr,
             const std::function<void()>& documents_done = {},
             ImportSteps steps = ImportSteps::kOverlapped, KeptTagLines* kept_lines = nullptr,
-            IndexNote* author_index = nullptr);
+            IndexNote* author_index = nullptr, const std::function<void()>& tables_changing = {});
 
 }  // namespace wosnet

@@ -111,14 +111,16 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
 void PrintNetwork(Store& store, const std::string& file_name, Count count,
                   const EdgeRows& written) {
   Output& out = store.out();
-  store.EraseFile(file_name);
   // No 0x1A after the last line: Pajek readers (igraph among them) take it
-  // for a stray token and reject the whole file.
-  out.OpenAlternate(file_name, Output::EndMark::kWithout);
+  // for a stray token and reject the whole file. The file is written under a
+  // temporary name, so that a run that is cut short leaves the file of an
+  // earlier run, never a network cut inside that readers take for whole.
+  out.OpenAlternate(file_name, Output::EndMark::kWithout, Output::Naming::kWhenWhole);
   out.SetAlternate(true);
   PrintVertices(store);
   PrintEdges(store, count, written);
   out.SetAlternate(false);
+  out.AlternateComplete();
 }
 
 }  // namespace

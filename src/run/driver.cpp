@@ -55,8 +55,9 @@ constexpr char kEquationPrompt[] = "1/(n^2) (Eq. 2) or 2/(n * (n-1)) (Eq. 3; def
 
 constexpr char kNoInput[] = " There is no file data.txt.                 ";
 // A pipe would keep the read waiting for a writer forever, a device such as
-// /dev/zero would fill the disk.
+// /dev/zero would fill the disk; a folder has no bytes to read.
 constexpr char kNotAFile[] = " data.txt is a pipe or a device, not a file. ";
+constexpr char kAFolder[] = " data.txt is a folder, not a file.           ";
 constexpr char kImportUnfinished[] =
     " The import of an earlier run did not finish: its tables are incomplete. ";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
@@ -223,8 +224,33 @@ MapSettings MapSettingsOf(const MapChoices& choices, const RunReport& report) {
   return settings;
 }
 
+const char* NotARegularFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  switch (type) {
+    case std::filesystem::file_type::directory:
+      return "a folder";
+    case std::filesystem::file_type::fifo:
+      return "a pipe";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+      return "a device";
+    case std::filesystem::file_type::unknown:
+      return error ? nullptr : "a special file";
+    default:
+      return nullptr;  // a file, or nothing of that name
+  }
+}
+
 bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
                  RunReport& report, bool refuse_unreadable) {
+  // Looked at before it is opened: opening a pipe would wait for a writer.
+  if (const char* what = NotARegularFile(path)) {
+    report.refusal = "wosnet: " + name + " is " + what + ", not a file.\n";
+    return false;
+  }
   Recognised recognised;
   int os_error = 0;
   if (!RecogniseExportFile(path, recognised, os_error)) {
@@ -233,25 +259,20 @@ bool CheckExport(const std::string& path, const std::string& name, ExportFile& f
     report.refusal = "wosnet: cannot read " + name + ": " + std::strerror(os_error) + "\n";
     return false;
   }
+  if (recognised.kind == ExportKind::kOther && recognised.no_record) {
+    report.refusal = "wosnet: " + name + " holds no record: " + recognised.looks_like + ".\n";
+    return false;
+  }
   if (recognised.kind == ExportKind::kOther) {
     report.refusal = "wosnet: " + name + " looks like " + recognised.looks_like +
                      ", not a Web of Science export.\n" + kWhatIsRead + "\n";
     return false;
   }
-  file = ExportFile{path, name, recognised.kind};
+  file = ExportFile{path, name, recognised.kind, recognised.recode};
   return true;
 }
 
 namespace {
-
-// Something other than a file or a folder: a pipe, a device, a socket.
-bool IsSpecialFile(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
-  return type != std::filesystem::file_type::regular &&
-         type != std::filesystem::file_type::directory &&
-         type != std::filesystem::file_type::not_found && !error;
-}
 
 // The thesaurus named on the command line, or else thesaurus.txt in the
 // folder when there is one; false, with the message in the report, when it
@@ -268,6 +289,10 @@ bool ReadThesaurus(Store& store, const CommandLine& line, RunReport& run,
   } else {
     return true;
   }
+  if (const char* what = NotARegularFile(path)) {
+    run.refusal = "wosnet: " + name + " is " + what + ", not a file.\n";
+    return false;
+  }
   std::string message;
   thesaurus = Thesaurus::Read(path, name, message);
   if (!thesaurus) {
@@ -278,8 +303,18 @@ bool ReadThesaurus(Store& store, const CommandLine& line, RunReport& run,
   return true;
 }
 
+// The status of a run that reached its end: 0, or kFailedFileStatus when a
+// file failed and Default went on without it (the report names each).
+int Finished(Store& store, RunReport& run) {
+  run.failed.clear();
+  for (const Store::FailedFile& failed : store.failed_files()) {
+    run.failed.push_back(failed.name + " (" + failed.description + ")");
+  }
+  return run.failed.empty() ? 0 : kFailedFileStatus;
+}
+
 // A message screen as that of the missing input: the text, the prompt, one key.
-void ShowMessage(Store& store, const char* text) {
+void ShowMessage(Store& store, std::string_view text) {
   Console& console = store.console();
   console.Clear();
   console.WriteAt(10, 10, text);
@@ -326,18 +361,18 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
 
   if (options.vyes == 'N' || options.vyes == 'n') {
     if (!input.named) {
+      // Nothing to read: the message, and a status that tells a script so.
       if (!store.FileExists("data.txt")) {
         ShowMessage(store, kNoInput);
-        return 0;
+        return kUsageStatus;
       }
-      if (IsSpecialFile(store.PathOf("data.txt"))) {
-        ShowMessage(store, kNotAFile);
-        return 2;
+      if (const char* what = NotARegularFile(store.PathOf("data.txt"))) {
+        ShowMessage(store, std::string_view(what) == "a folder" ? kAFolder : kNotAFile);
+        return kUsageStatus;
       }
-      // A data.txt that cannot be read goes on to the import, whose open
-      // shows the error alert.
+      // A data.txt that cannot be read is refused before a file is touched.
       ExportFile file;
-      if (!CheckExport(store.PathOf("data.txt"), "data.txt", file, run, false)) {
+      if (!CheckExport(store.PathOf("data.txt"), "data.txt", file, run, true)) {
         return kUsageStatus;
       }
       input.files.push_back(file);
@@ -347,7 +382,6 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     run.inputs = input.files;
     console.Clear();
     const bool unfinished_before = lock != nullptr && lock->import_unfinished();
-    if (lock != nullptr) lock->SetImportRunning(true);
     SaveOptions(store, options);
     // The reference pass runs ahead while the import goes on; leaving
     // early stops it and leaves cr.dbf as it was.
@@ -361,9 +395,13 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
     std::optional<ReferencesAhead> references;
     KeptTagLines address_lines = AddressLinesToKeep();
     IndexNote author_index;
+    // The mark goes on only once the import begins to change the tables.
+    auto tables_changing = [&] {
+      if (lock != nullptr) lock->SetImportRunning(true);
+    };
     if (Import(
             store, input, &run.counts, [&] { references.emplace(store.dir()); },
-            ImportSteps::kOverlapped, &address_lines, &author_index)) {
+            ImportSteps::kOverlapped, &address_lines, &author_index, tables_changing)) {
       run.imported = true;
       abstracts.emplace(store.dir(), references ? &*references : nullptr);
       DeriveTables(store, references ? &*references : nullptr, &*abstracts, &address_lines,
@@ -394,7 +432,12 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   UnitRules rules;
   rules.author_names = line.full_author_names ? AuthorNames::kFull : AuthorNames::kInitials;
   rules.thesaurus = thesaurus ? &*thesaurus : nullptr;
+  run.network_unfinished_before = lock != nullptr && lock->network_unfinished_before();
+  if (lock != nullptr) lock->SetNetworkRunning(true);
   run.units = BuildNetwork(store, options.vinst, equation, rules);
+  // The fractional file closes now and takes its name, before the map.
+  store.out().OpenAlternate("");
+  if (lock != nullptr) lock->SetNetworkRunning(false);
   if (line.map.enabled) {
     WriteMapFiles(store, MapSettingsOf(line.map, run), run.map);
   }
@@ -407,7 +450,7 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   table_files.csv = line.csv;
   WriteTableFiles(store, table_files);
   run.csv_files = table_files.csv_files;
-  return 0;
+  return Finished(store, run);
 }
 
 }  // namespace wosnet

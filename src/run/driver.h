@@ -52,13 +52,22 @@ MapSettings MapSettingsOf(const MapChoices& choices, const RunReport& report);
 // file's name in messages.
 bool CheckExport(const std::string& path, const std::string& name, ExportFile& file,
                  RunReport& report, bool refuse_unreadable);
+// What the path is when it is not a regular file (after links): "a folder",
+// "a pipe", "a device", "a socket", "a special file"; nullptr for a file or
+// nothing there.
+const char* NotARegularFile(const std::string& path);
+
+// The status of a run that went on after a Default at a file's failure.
+inline constexpr int kFailedFileStatus = 3;
 
 class FolderLock;  // run/folder_lock.h
 
 // The whole run, from the banner to the full reset; returns the exit status
 // of a normal end (0), 2 when an input was refused before any file was
-// touched (the message, if any, is in the report), or 1 when the network is
-// asked of tables that an unfinished import left behind. The command line may
+// touched or there is no data.txt (the message, if any, is in the report),
+// 1 when the network is asked of tables that an unfinished import left
+// behind, or kFailedFileStatus when the run ended after a Default at a file's
+// failure (the report's `failed` names each such file). The command line may
 // name the exports and answer the dialogue. A Quit at the error alert leaves
 // as QuitRun. `lock`, when given, is the run's hold on its folder, which
 // keeps track of the import.

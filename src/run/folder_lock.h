@@ -1,6 +1,7 @@
 // The hold of one run on its working folder: a lock file that only one
 // process at a time can lock, and that remembers whether the import of the
-// tables was left unfinished by a run that died or was stopped.
+// tables or the network step was left unfinished by a run that died or was
+// stopped.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ class FolderLock {
   // cannot be made there (a read-only folder).
   explicit FolderLock(const std::string& dir);
   // Lets the folder go; the lock file goes too unless it remembers an
-  // unfinished import.
+  // unfinished import or network.
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
@@ -33,11 +34,22 @@ class FolderLock {
   // back once the import and the derived tables are complete.
   void SetImportRunning(bool running);
 
+  // The network step of an earlier run began and never finished: its network
+  // files may be missing or those of a run before it.
+  bool network_unfinished_before() const { return network_unfinished_before_; }
+  // Written before the network step changes its tables and files, and taken
+  // back once both network files have their names.
+  void SetNetworkRunning(bool running);
+
  private:
+  void Mark(bool import_running, bool network_running);
+
   std::string path_;
   platform::Handle file_ = platform::kNoHandle;
   bool busy_ = false;
   bool import_unfinished_ = false;
+  bool network_unfinished_ = false;
+  bool network_unfinished_before_ = false;
 };
 
 }  // namespace wosnet

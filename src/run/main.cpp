@@ -1,5 +1,6 @@
 // The program's entry: builds the console and the store for the working
-// directory and runs MAIN; a Quit at the error alert ends with status 1.
+// directory and runs MAIN; a Quit at the error alert ends with status 1, a
+// run that went on after Default at a file's failure with status 3.
 
 #include <chrono>
 #include <exception>
@@ -63,9 +64,17 @@ int main(int argc, char** argv) {
     }
   }
   console->Restore();
+  if (status == wosnet::kFailedFileStatus) {
+    // A script sees it on the error stream too, not only in the summary.
+    std::string names;
+    for (const std::string& failed : report.failed) names += (names.empty() ? "" : ", ") + failed;
+    wosnet::terminal::WriteAll(
+        wosnet::terminal::kStderr,
+        "wosnet: the run went on after Default; not written whole: " + names + "\n");
+  }
   if (status == wosnet::kUsageStatus) {
     wosnet::terminal::WriteAll(wosnet::terminal::kStderr, report.refusal);
-  } else if (status == 0 && report.ran) {
+  } else if ((status == 0 || status == wosnet::kFailedFileStatus) && report.ran) {
     // The run summary comes after everything the run has printed.
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const wosnet::FolderFacts facts = wosnet::ReadFolderFacts(".", report.imported);

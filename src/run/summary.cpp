@@ -151,17 +151,36 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
   } else {
     line("Tables of an earlier run used (the database management was skipped)");
   }
+  // A file that failed is named as failed, never as written.
+  auto failed = [&](const std::string& name) {
+    for (const std::string& entry : report.failed) {
+      if (entry.compare(0, name.size() + 2, name + " (") == 0) return true;
+    }
+    return false;
+  };
+  if (report.network_unfinished_before) {
+    warning(
+        "the network step of an earlier run in this folder did not finish; this run "
+        "wrote the network anew");
+  }
+  if (!report.failed.empty()) {
+    std::string names;
+    for (const std::string& entry : report.failed) names += (names.empty() ? "" : ", ") + entry;
+    warning("not written whole (the run went on after Default): " + names);
+  }
   line("Tables written (rows):");
   for (const auto& [name, rows] : facts.tables) {
+    if (failed(name)) continue;
     std::string padded = "  " + name;
     padded.resize(16, ' ');
     line(padded + std::to_string(rows));
   }
-  if (facts.vertices >= 0) {
+  const std::string fractional = "fmtrx" + std::to_string(report.equation) + ".net";
+  if (facts.vertices >= 0 && !failed("mtrx.net")) {
     line("Network at " + std::string(LevelName(report.level)) +
          " level: " + Plural(facts.vertices, "vertex", "vertices") + ", " +
-         Plural(std::max<int64_t>(facts.edges, 0), "edge", "edges") + " (mtrx.net, fmtrx" +
-         std::to_string(report.equation) + ".net)");
+         Plural(std::max<int64_t>(facts.edges, 0), "edge", "edges") +
+         (failed(fractional) ? " (mtrx.net)" : " (mtrx.net, " + fractional + ")"));
   }
   const UnitChanges& units = report.units;
   if (units.case_joined > 0 || units.renames_joined > 0) {

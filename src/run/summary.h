@@ -30,6 +30,10 @@ struct RunReport {
   std::string refusal;
   // The CSV copies of the tables written (--csv), in order.
   std::vector<std::string> csv_files;
+  // The files that failed, the run going on after Default: "mtrx.net (Write error)".
+  std::vector<std::string> failed;
+  // The lock said that the network step of an earlier run never finished.
+  bool network_unfinished_before = false;
 };
 
 // What the run left in the folder, read back from the files' headers.

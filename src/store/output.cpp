@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/byte_file.h"
+#include "base/platform.h"
 #include "store/alert.h"
 #include "store/store.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr size_t kFlushSize = 256 * 1024;
 constexpr char kEndOfFileMark = 0x1A;
+constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // True when the last component of the name has a "." (an extension).
 bool HasExtension(std::string_view name) {
@@ -27,15 +29,22 @@ bool HasExtension(std::string_view name) {
 }  // namespace
 
 // One open capture file: its name for the alerts, the file and the bytes
-// printed but not yet written.
+// printed but not yet written. A file written under a temporary name knows
+// both paths: it takes its own name when it closes whole.
 class Output::CaptureFile {
  public:
-  CaptureFile(std::string name, ByteFile file, bool end_mark)
-      : name_(std::move(name)), file_(std::move(file)), end_mark_(end_mark) {
+  CaptureFile(std::string name, ByteFile file, bool end_mark, std::string temporary_path = {},
+              std::string final_path = {})
+      : name_(std::move(name)),
+        file_(std::move(file)),
+        end_mark_(end_mark),
+        temporary_path_(std::move(temporary_path)),
+        final_path_(std::move(final_path)) {
     buffer_.reserve(kFlushSize);
   }
 
   const std::string& name() const { return name_; }
+  void MarkComplete() { complete_ = true; }
 
   void Write(std::string_view bytes) {
     buffer_.append(bytes);
@@ -44,11 +53,27 @@ class Output::CaptureFile {
 
   // Writes what is buffered (and the end mark when the file has one) and
   // closes the file; returns the OS error number of the first failed write.
+  // A file under a temporary name then takes its own name; when it failed,
+  // it goes, and so does an earlier file of its own name, which would pass
+  // for this run's.
   int Close() {
     if (end_mark_) buffer_.push_back(kEndOfFileMark);
     Flush();
     (void)file_.Close();  // a failure is in error()
-    return file_.error();
+    int error = file_.error();
+    if (temporary_path_.empty()) return error;
+    if (error == 0 && !complete_) {
+      (void)platform::Erase(temporary_path_);  // cut short: the earlier file stays
+      return 0;
+    }
+    if (error == 0 && !platform::Rename(temporary_path_, final_path_)) {
+      error = platform::LastError();
+    }
+    if (error != 0) {
+      (void)platform::Erase(temporary_path_);
+      (void)platform::Erase(final_path_);
+    }
+    return error;
   }
 
  private:
@@ -60,6 +85,9 @@ class Output::CaptureFile {
   std::string name_;
   ByteFile file_;
   bool end_mark_;
+  std::string temporary_path_;  // empty: written under its own name
+  std::string final_path_;
+  bool complete_ = false;
   std::string buffer_;
 };
 
@@ -107,16 +135,24 @@ void Output::Emit(std::string_view bytes) {
 // Closes the open file of this kind, then creates the named one, asking
 // again (Retry) or going on without it (Default) when it cannot be created.
 void Output::OpenCapture(std::unique_ptr<CaptureFile>& file, std::string_view name,
-                         std::string_view extension, bool end_mark, int subcode) {
+                         std::string_view extension, bool end_mark, Naming naming, int subcode) {
   CloseCapture(file, subcode);
   if (name.empty()) return;
   std::string file_name(name);
   if (!HasExtension(file_name)) file_name.append(extension);
+  const std::string final_path = store_.PathOf(file_name);
+  const std::string path =
+      naming == Naming::kWhenWhole ? final_path + std::string(kTemporarySuffix) : final_path;
   ByteFile created;
   if (store_.Retrying(
-          [&] { return (created = ByteFile::Create(store_.PathOf(file_name))).is_open(); },
+          [&] { return (created = ByteFile::Create(path)).is_open(); },
           [&] { return Failure::Create("TERM", subcode, file_name, created.error()); })) {
-    file = std::make_unique<CaptureFile>(file_name, std::move(created), end_mark);
+    if (naming == Naming::kWhenWhole) {
+      file =
+          std::make_unique<CaptureFile>(file_name, std::move(created), end_mark, path, final_path);
+    } else {
+      file = std::make_unique<CaptureFile>(file_name, std::move(created), end_mark);
+    }
   }
 }
 
@@ -131,12 +167,16 @@ void Output::CloseCapture(std::unique_ptr<CaptureFile>& file, int subcode) {
   store_.Alert(Failure::Write("TERM", subcode, closing->name(), error));
 }
 
-void Output::OpenAlternate(std::string_view name, EndMark end_mark) {
-  OpenCapture(alternate_, name, ".txt", end_mark == EndMark::kWith, 2013);
+void Output::OpenAlternate(std::string_view name, EndMark end_mark, Naming naming) {
+  OpenCapture(alternate_, name, ".txt", end_mark == EndMark::kWith, naming, 2013);
 }
 
 void Output::OpenPrinter(std::string_view name) {
-  OpenCapture(printer_, name, ".prn", false, 2014);
+  OpenCapture(printer_, name, ".prn", false, Naming::kAtOnce, 2014);
+}
+
+void Output::AlternateComplete() {
+  if (alternate_) alternate_->MarkComplete();
 }
 
 void Output::CloseCaptures() {

@@ -68,7 +68,17 @@ Choice Store::Alert(const Failure& failure) {
   if (alert_gate_ && !closing_after_quit_) std::exchange(alert_gate_, nullptr)();
   ++alerts_shown_;
   if (closing_after_quit_) throw QuitRun(failure, QuitText(failure, operations_));
-  return ShowAlert(console_, failure, operations_);
+  const Choice choice = ShowAlert(console_, failure, operations_);
+  const bool file_failure =
+      failure.description == "Open error" || failure.description == "Create error" ||
+      failure.description == "Read error" || failure.description == "Write error";
+  if (choice == Choice::kDefault && file_failure) {
+    FailedFile failed{failure.name, failure.description};
+    if (std::find(failed_files_.begin(), failed_files_.end(), failed) == failed_files_.end()) {
+      failed_files_.push_back(std::move(failed));
+    }
+  }
+  return choice;
 }
 
 void Store::PushOperation(std::string name, int line) {

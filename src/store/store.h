@@ -46,6 +46,15 @@ class Store {
   Choice Alert(const Failure& failure);
   // The alerts shown so far.
   int64_t alerts_shown() const { return alerts_shown_; }
+  // A file failure (open, create, read or write) answered Default: the run
+  // went on without that file whole.
+  struct FailedFile {
+    std::string name;         // "mtrx.net"
+    std::string description;  // "Write error"
+    bool operator==(const FailedFile&) const = default;
+  };
+  // Every such failure so far, each once, in the order they were met.
+  const std::vector<FailedFile>& failed_files() const { return failed_files_; }
   // Called once, before the next alert shows; it may throw to give up the
   // work that met the alert.
   void SetAlertGate(std::function<void()> gate) { alert_gate_ = std::move(gate); }
@@ -254,6 +263,7 @@ class Store {
   std::set<std::string> width_alerted_;  // table path + '\n' + column name
   bool closing_after_quit_ = false;
   int64_t alerts_shown_ = 0;
+  std::vector<FailedFile> failed_files_;
   int64_t indexes_built_ = 0;  // by BuildIndex, copies included
   std::function<void()> alert_gate_;
 };

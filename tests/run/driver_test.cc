@@ -225,7 +225,7 @@ TEST(RunProgramTest, MissingInputShowsMessageAndWritesNothing) {
   TempDir dir;
   ScriptedConsole console("n\r\rq");
   Store store(console, dir.path());
-  EXPECT_EQ(RunProgram(store), 0);
+  EXPECT_EQ(RunProgram(store), 2);  // a script can tell that nothing was done
   EXPECT_EQ(console.transcript, std::string("<clear>") + kBanner + kPrompts + "<clear>" +
                                     " There is no file data.txt.                 " +
                                     "\r\nPress any key to continue...q");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
       {TabHeader::kFullNames, TabEncoding::kUtf8, "\n", "full names, UTF-8, LF"},
       {TabHeader::kTags, TabEncoding::kUtf8, "\r\n", "tags, UTF-8, CR LF"},
       {TabHeader::kFullNames, TabEncoding::kUtf16, "\n", "full names, UTF-16, LF"},
+      {TabHeader::kTags, TabEncoding::kUtf8, "\r", "tags, UTF-8, CR"},
+      {TabHeader::kFullNames, TabEncoding::kUtf16, "\r", "full names, UTF-16, CR"},
   };
   for (const Export& e : kExports) {
     const std::string plain = ReadFile(SourcePath(std::string("tests/data/") + e.name));
@@ -113,6 +116,144 @@ TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
                 std::string::npos);
       ExpectSameFiles(dir, reference, e.alike && v.encoding == TabEncoding::kUtf8);
     }
+    // UTF-16 big-endian, as some editors save it.
+    SCOPED_TRACE(std::string(e.name) + ": tags, UTF-16 big-endian");
+    std::string big = PlainToTabDelimited(plain, TabHeader::kTags, TabEncoding::kUtf16);
+    for (size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+    TempDir dir;
+    WriteFile(dir / "data.txt", big);
+    ASSERT_EQ(RunIn(dir, "NI3"), 0);
+    ExpectSameFiles(dir, reference, false);
+  }
+}
+
+// Valid UTF-8 as UTF-16 with its byte-order mark (in place of a UTF-8 one),
+// little- or big-endian.
+std::string Utf16(std::string_view utf8, bool big_endian) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  std::string out;
+  auto unit = [&](uint32_t u) {
+    const char high = static_cast<char>(u >> 8);
+    const char low = static_cast<char>(u & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  };
+  unit(0xFEFF);
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+    i += static_cast<size_t>(length);
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  return out;
+}
+
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(from, at);
+    out.append(text, at, found == std::string::npos ? std::string::npos : found - at);
+    if (found == std::string::npos) return out;
+    out += to;
+    at = found + from.size();
+  }
+}
+
+// A plain-text export saved as UTF-16 (Notepad's "Unicode", little- or
+// big-endian) gives the tables of the UTF-8 text with its byte-order mark,
+// and one with CR line ends those of the text with CR LF: every file byte
+// for byte, the memo and the abstract file included.
+TEST(InputsTest, Utf16AndCrLineEndsGiveTheTablesOfTheUtf8Export) {
+  for (const char* name : {"izsle-1.txt", "tethne-2.txt", "bibliometrix-1.txt"}) {
+    std::string plain = ReadFile(SourcePath(std::string("tests/data/") + name));
+    if (plain.rfind("\xEF\xBB\xBF", 0) != 0) plain = "\xEF\xBB\xBF" + plain;
+    const std::string crlf = Replaced(Replaced(plain, "\r\n", "\n"), "\n", "\r\n");
+    struct Variant {
+      const char* what;
+      std::string bytes;
+      const std::string& same_as;
+    };
+    const Variant variants[] = {
+        {"UTF-16 little-endian", Utf16(plain, false), plain},
+        {"UTF-16 big-endian", Utf16(plain, true), plain},
+        {"CR", Replaced(crlf, "\r\n", "\r"), crlf},
+        {"UTF-16 little-endian, CR", Utf16(Replaced(crlf, "\r\n", "\r"), false), crlf},
+    };
+    std::map<const std::string*, std::unique_ptr<TempDir>> references;
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(name) + ": " + v.what);
+      std::unique_ptr<TempDir>& reference = references[&v.same_as];
+      if (reference == nullptr) {
+        reference = std::make_unique<TempDir>();
+        WriteFile(*reference / "data.txt", v.same_as);
+        ASSERT_EQ(RunIn(*reference, "NI3"), 0);
+      }
+      TempDir dir;
+      WriteFile(dir / "data.txt", v.bytes);
+      RunReport report;
+      ASSERT_EQ(RunIn(dir, "NI3", {}, &report), 0) << report.refusal;
+      EXPECT_GT(report.counts.records, 0);
+      ExpectSameFiles(dir, *reference, true);
+    }
+  }
+}
+
+// An input with no record of any kind is refused as one: what it holds,
+// status 2, the files of an earlier run as they were. Random bytes are
+// called binary, whatever they happen to hold.
+TEST(InputsTest, InputsWithoutARecordAreRefusedAlike) {
+  std::string random;
+  uint32_t state = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    state = state * 1103515245u + 12345u;
+    random += static_cast<char>(state >> 24);
+  }
+  random.replace(1000, 12, "\n@misc{x, y\n");  // as random bytes may hold
+  const std::string tab_header = PlainToTabDelimited(
+      "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n", TabHeader::kTags, TabEncoding::kUtf8);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bare ER lines", "ER\n\nER\n\nEF\n", "holds no record: ER lines, no PT line."},
+      {"header alone", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n",
+       "holds no record: a Web of Science header (FN, VR lines), no PT line."},
+      {"header and ER lines", "FN Clarivate Analytics Web of Science\nVR 1.0\nER\n\nEF\n",
+       "holds no record: a Web of Science header and ER lines, no PT line."},
+      {"tab-delimited header alone", tab_header,
+       "holds no record: the header row of a tab-delimited export, no data row."},
+      {"tab-delimited header, CR", Replaced(tab_header, "\r\n", "\r") + "\r\r",
+       "holds no record: the header row of a tab-delimited export, no data row."},
+      {"header, UTF-16", Utf16("FN Clarivate Analytics Web of Science\r\nVR 1.0\r\n", false),
+       "holds no record: a Web of Science header (FN, VR lines), no PT line."},
+      {"random bytes", random, "looks like a binary file, not a Web of Science export."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "data.txt", c.bytes);
+    WriteFile(dir / "core.dbf", "an earlier run's table");
+    RunReport report;
+    EXPECT_EQ(RunIn(dir, "NC3", {}, &report), 2);
+    EXPECT_EQ(report.refusal.rfind(std::string("wosnet: data.txt ") + c.message, 0), 0u)
+        << report.refusal;
+    EXPECT_FALSE(report.ran);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"core.dbf", "data.txt"}));
+    EXPECT_EQ(ReadFile(dir.path() / "core.dbf"), "an earlier run's table");
   }
 }
 
@@ -163,8 +304,6 @@ TEST(InputsTest, OtherKindsOfFileAreRefusedAndNothingIsTouched) {
   const Case cases[] = {
       {"empty", "", "an empty file"},
       {"blank lines", "\r\n\r\n", "a file of blank lines"},
-      {"no record", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n",
-       "a Web of Science export with no record"},
       {"Scopus CSV",
        "\xEF\xBB\xBF\"Authors\",\"Author full names\",\"Title\",\"Year\",\"Source title\",\"EID\"\n"
        "\"Smith J.\",\"Smith, John\",\"A title\",\"2020\",\"J X\",\"2-s2.0-1\"\n",

@@ -25,10 +25,10 @@ Outcome RunProgramIn(const std::filesystem::path& dir, const std::string& keys) 
   return testing::RunBinary(dir, "", keys);
 }
 
-TEST(ProgramTest, MissingInputEndsNormallyAndWritesNothing) {
+TEST(ProgramTest, MissingInputEndsWithStatusTwoAndWritesNothing) {
   TempDir dir;
   const Outcome outcome = RunProgramIn(dir.path(), "NC3");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   // The plain log of a run whose stdout is not a terminal.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "run/driver.h"
+#include "run_binary.h"
 #include "store/store.h"
 #include "test_util.h"
 
@@ -48,7 +49,7 @@ struct Outcome {
 // limit (bytes, 0 for none) the child ignores SIGXFSZ so that a write past the
 // limit fails with EFBIG, as on a full disk.
 Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
-                  rlim_t file_size_limit = 0) {
+                  rlim_t file_size_limit = 0, std::vector<std::string> arguments = {}) {
   TempDir logs;
   WriteFile(logs / "keys", keys);
   const std::string keys_path = logs / "keys";
@@ -69,7 +70,10 @@ Outcome RunBinary(const std::filesystem::path& dir, const std::string& keys,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(WOSNET_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(WOSNET_BINARY, argv.data());
     _exit(127);
   }
   int raw = 0;
@@ -136,9 +140,8 @@ TEST(RobustnessTest, HostileInputsEndNormally) {
   };
   const Case cases[] = {
       {"a 50 MB line without a line end", "PT J\r\nTI " + std::string(50 << 20, 't'), 1, "NA3"},
-      // A CR alone does not end a line: the whole input is the one "PT " line,
-      // and no line follows it to make a document.
-      {"only CR line ends", "PT J\rAU Smith, J\r   Doe, K\rC1 Univ A, Paris, France.\rER\rEF\r", 0,
+      // Lines ended by CR alone (an old Mac editor) are read as lines.
+      {"only CR line ends", "PT J\rAU Smith, J\r   Doe, K\rC1 Univ A, Paris, France.\rER\rEF\r", 1,
        "NC3"},
       {"NUL and 0x1A in every field", EveryField(izsle, std::string("\0\x1A", 2)), 10, "NA3"},
       {"NUL and 0x1A in every field, country level", EveryField(izsle, std::string("\x1A\0", 2)),
@@ -282,6 +285,48 @@ TEST(RobustnessTest, FullDiskNamesEveryFileThatFailed) {
       << outcome.err;
 }
 
+// The text of a summary line that begins with `start`; empty when none does.
+std::string SummaryLine(const std::string& out, const std::string& start) {
+  const size_t at = out.find("\n" + start);
+  if (at == std::string::npos) return {};
+  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// Default at every alert of a disk that fills while the network files are
+// written: the run ends with status 3, standard error and the summary name
+// every file that failed, none of them is listed as written, and neither a
+// cut network file nor an earlier run's one is left under its name.
+TEST(RobustnessTest, FullDiskWithDefaultAnswersNamesEveryFailedFile) {
+  SmallDisk disk("size=3300k");  // full while mtrx.net is written
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::filesystem::copy_file(SourcePath("tests/data/remnev-1.txt"), disk.path() / "data.txt");
+  WriteFile(disk.path() / "mtrx.net", "an earlier run's network");
+  const Outcome outcome =
+      RunBinary(disk.path(), " " + std::string(100, 'D'), 0, {"--level", "author", "--no-map"});
+  EXPECT_EQ(outcome.status, 3) << outcome.err;
+  EXPECT_NE(outcome.out.find("Error TERM/2013  Write error: mtrx.net"), std::string::npos);
+  const std::string intro = "wosnet: the run went on after Default; not written whole: ";
+  ASSERT_EQ(outcome.err.rfind(intro, 0), 0u) << outcome.err;
+  const std::string failed =
+      outcome.err.substr(intro.size(), outcome.err.size() - intro.size() - 1);
+  EXPECT_NE(failed.find("mtrx.net (Write error)"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("fmtrx3.net (Write error)"), std::string::npos) << failed;
+  EXPECT_EQ(SummaryLine(outcome.out, "Warning: not written whole"),
+            "Warning: not written whole (the run went on after Default): " + failed);
+  // No failed file among those written, no network line naming mtrx.net.
+  const std::string tables = outcome.out.substr(outcome.out.find("Tables written (rows):"));
+  for (size_t start = 0; start < failed.size();) {
+    const std::string name = failed.substr(start, failed.find(' ', start) - start);
+    EXPECT_EQ(tables.find("  " + name + " "), std::string::npos) << name;
+    const size_t next = failed.find(", ", start);
+    start = next == std::string::npos ? failed.size() : next + 2;
+  }
+  EXPECT_EQ(SummaryLine(outcome.out, "Network at"), "");
+  for (const char* name : {"mtrx.net", "mtrx.net.tmp", "fmtrx3.net", "fmtrx3.net.tmp"}) {
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / name)) << name;
+  }
+}
+
 TEST(RobustnessTest, ReadOnlyFolderQuitsWithCreateError) {
   SmallDisk disk("size=1m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
@@ -293,32 +338,63 @@ TEST(RobustnessTest, ReadOnlyFolderQuitsWithCreateError) {
       << outcome.err;
 }
 
-TEST(RobustnessTest, DataTxtThatIsAFolderQuitsWithOpenError) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "data.txt");
-  const Outcome outcome = RunBinary(dir.path(), "NC3");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err.rfind("\r\nError SDF/1001  Open error: data.txt (DOS Error 21)", 0), 0u)
-      << outcome.err;
-}
-
-// A pipe as data.txt would wait for a writer forever, a link to /dev/zero
-// would fill the disk: both are refused before anything is written.
-TEST(RobustnessTest, DataTxtThatIsAPipeOrADeviceIsRefused) {
-  for (const bool pipe_input : {true, false}) {
-    SCOPED_TRACE(pipe_input ? "pipe" : "/dev/zero");
+// A folder as data.txt has nothing to read, a pipe would wait for a writer
+// forever, a link to /dev/zero would fill the disk: each is refused with
+// status 2 before anything is written, the tables of an earlier run kept.
+TEST(RobustnessTest, DataTxtThatIsNotAFileIsRefused) {
+  enum class Kind { kFolder, kPipe, kDevice };
+  for (const Kind kind : {Kind::kFolder, Kind::kPipe, Kind::kDevice}) {
+    SCOPED_TRACE(kind == Kind::kFolder ? "folder" : kind == Kind::kPipe ? "pipe" : "/dev/zero");
     TempDir dir;
-    if (pipe_input) {
+    if (kind == Kind::kFolder) {
+      std::filesystem::create_directory(dir / "data.txt");
+    } else if (kind == Kind::kPipe) {
       ASSERT_EQ(mkfifo((dir / "data.txt").c_str(), 0644), 0);
     } else {
       std::filesystem::create_symlink("/dev/zero", dir / "data.txt");
     }
+    WriteFile(dir / "core.dbf", "an earlier run's table");
     const Outcome outcome = RunBinary(dir.path(), "NC3");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.out.find("data.txt is a pipe or a device, not a file."), std::string::npos)
+    EXPECT_NE(
+        outcome.out.find(kind == Kind::kFolder ? "data.txt is a folder, not a file."
+                                               : "data.txt is a pipe or a device, not a file."),
+        std::string::npos)
         << outcome.out;
+    EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
     EXPECT_FALSE(std::filesystem::exists(dir / "data2.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "temp.mem"));
+  }
+}
+
+// Named on the command line as an export or as the thesaurus, a folder, a
+// pipe or a device is refused the same way, on standard error; the pipe is
+// never opened, so nothing waits for it.
+TEST(RobustnessTest, NamedInputThatIsNotAFileIsRefused) {
+  TempDir inputs;
+  std::filesystem::create_directory(inputs / "folder");
+  ASSERT_EQ(mkfifo((inputs / "pipe").c_str(), 0644), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {inputs / "folder", "a folder"},
+      {inputs / "pipe", "a pipe"},
+      {"/dev/zero", "a device"},
+  };
+  for (const auto& [path, what] : cases) {
+    for (const char* option : {"", "--thesaurus "}) {
+      SCOPED_TRACE(option + path);
+      TempDir dir;
+      WriteFile(dir / "core.dbf", "an earlier run's table");
+      const testing::Outcome outcome =
+          testing::RunBinary(dir.path(), "--level country " + (option + path), "");
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_EQ(outcome.err, "wosnet: " + path + " is " + what + ", not a file.\n");
+      EXPECT_EQ(ReadFile(dir / "core.dbf"), "an earlier run's table");
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(names, std::vector<std::string>{"core.dbf"});
+    }
   }
 }
 
@@ -413,6 +489,10 @@ TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
   EXPECT_EQ(during.c_lflag & ICANON, 0u) << "key mode while the program runs";
   ASSERT_EQ(write(master, " ", 1), 1);
   ASSERT_TRUE(WaitForText(master, "Processing. Please wait.", seen)) << seen;
+  // Once the import has begun to change the tables, the lock file says so.
+  for (int i = 0; i < 5000 && ReadFile(dir / "wosnet.lck") != "import running\r\n"; ++i) {
+    usleep(200);
+  }
   ASSERT_EQ(write(master, "\x03", 1), 1);  // Ctrl-C as the terminal sends it
   int raw = 0;
   waitpid(child, &raw, 0);
@@ -646,6 +726,74 @@ TEST(RobustnessTest, SecondRunInTheSameFolderStopsBeforeTouchingAnything) {
   WriteFile(clean / "data.txt", input);
   ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
   EXPECT_EQ(ReadFile(dir / "mtrx.net"), ReadFile(clean / "mtrx.net"));
+}
+
+// A kill in the network step: the network files of the earlier run stay as
+// they were (the new ones were written under temporary names), the lock
+// file says that the network is unfinished, and the next run says so in its
+// summary and writes the network whole.
+TEST(RobustnessTest, KillInTheNetworkStepLeavesTheEarlierNetworkFiles) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/kthwos-1.txt"), dir.path() / "data.txt");
+  WriteFile(dir / "mtrx.net", "an earlier run's mtrx.net");
+  WriteFile(dir / "fmtrx3.net", "an earlier run's fmtrx3.net");
+  // Standard output is a pipe nobody reads: once it and the screen queue are
+  // full, the run waits inside the 70 MB of mtrx.net that the screen echoes.
+  int screen[2];
+  ASSERT_EQ(pipe(screen), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(screen[0]);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(null, 0);
+    dup2(screen[1], 1);
+    dup2(null, 2);
+    execl(WOSNET_BINARY, WOSNET_BINARY, "--level", "author", "--no-map",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(screen[1]);
+  for (int i = 0; i < 60000 && !std::filesystem::exists(dir / "mtrx.net.tmp"); ++i) usleep(1000);
+  const bool in_network_step = std::filesystem::exists(dir / "mtrx.net.tmp");
+  kill(child, SIGKILL);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  close(screen[0]);
+  ASSERT_TRUE(in_network_step);
+  ASSERT_TRUE(WIFSIGNALED(raw));
+  EXPECT_EQ(ReadFile(dir / "mtrx.net"), "an earlier run's mtrx.net");
+  EXPECT_EQ(ReadFile(dir / "fmtrx3.net"), "an earlier run's fmtrx3.net");
+  EXPECT_EQ(ReadFile(dir / "wosnet.lck"), "network running\r\n");
+
+  // A skip run builds the network again from the complete tables.
+  const Outcome again = RunBinary(dir.path(), "", 0, {"--level", "author", "--reuse-tables"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Warning: the network step of an earlier run in this folder did not "
+                           "finish; this run wrote the network anew"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(ReadFile(dir / "mtrx.net").rfind("*Vertices   ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+}
+
+// A temp.mem that cannot be created (a folder of that name) ends the run at
+// its alert before any table changed: the lock file keeps no mark, and a run
+// that skips the import uses the complete tables of the run before.
+TEST(RobustnessTest, OptionsFileThatCannotBeCreatedLeavesNoImportMark) {
+  TempDir dir;
+  std::filesystem::copy_file(SourcePath("tests/data/izsle-1.txt"), dir.path() / "data.txt");
+  ASSERT_EQ(RunBinary(dir.path(), "NC3").status, 0);
+  std::filesystem::remove(dir / "temp.mem");
+  std::filesystem::create_directory(dir / "temp.mem");
+  const Outcome quit = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(quit.status, 1);
+  EXPECT_EQ(quit.err.rfind("\r\nError BASE/2006  Create error: temp.mem", 0), 0u) << quit.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+  const Outcome skip = RunBinary(dir.path(), "YC3");
+  EXPECT_EQ(skip.status, 0) << skip.out;
+  EXPECT_EQ(skip.out.find("The import of an earlier run did not finish"), std::string::npos);
 }
 
 // A lock file left by a run that was killed is taken over.

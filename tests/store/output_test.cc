@@ -138,6 +138,56 @@ TEST(OutputTest, FailedCaptureWriteIsReportedAtClose) {
   EXPECT_EQ(console.alerts[0][1], "(DOS Error 28)");
 }
 
+// A file that takes its name only when whole: until it is complete and
+// closed, an earlier file of its name stays as it was; one closed before it
+// is complete (a Quit on the way) leaves that file; a write that fails
+// removes both, and the Default is kept for the run's end to report.
+TEST(OutputTest, FileNamedWhenWhole) {
+  enum class End { kComplete, kCutShort, kWriteFails };
+  for (const End end : {End::kComplete, End::kCutShort, End::kWriteFails}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TempDir dir;
+    ScriptedConsole console;
+    Store store(console, dir.path());
+    Output& out = store.out();
+    testing::WriteFile(dir / "net.net", "earlier");
+    if (end == End::kWriteFails) {
+      if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+      std::filesystem::create_symlink("/dev/full", dir.path() / "net.net.tmp");
+    }
+    out.OpenAlternate("net.net", Output::EndMark::kWithout, Output::Naming::kWhenWhole);
+    out.SetAlternate(true);
+    out.LineOut({"new"});
+    out.SetAlternate(false);
+    EXPECT_EQ(ReadFile(dir.path() / "net.net"), "earlier");
+    if (end != End::kCutShort) out.AlternateComplete();
+    console.alert_answers = {"Default"};
+    out.CloseCaptures();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.net.tmp"));
+    switch (end) {
+      case End::kComplete:
+        EXPECT_EQ(ReadFile(dir.path() / "net.net"), "\r\nnew");
+        EXPECT_TRUE(console.alerts.empty());
+        break;
+      case End::kCutShort:
+        EXPECT_EQ(ReadFile(dir.path() / "net.net"), "earlier");
+        EXPECT_TRUE(console.alerts.empty());
+        break;
+      case End::kWriteFails:
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.net"));
+        ASSERT_EQ(console.alerts.size(), 1u);
+        EXPECT_EQ(console.alerts[0][0], "Error TERM/2013  Write error: net.net");
+        ASSERT_EQ(store.failed_files().size(), 1u);
+        EXPECT_EQ(store.failed_files()[0].name, "net.net");
+        EXPECT_EQ(store.failed_files()[0].description, "Write error");
+        break;
+    }
+    if (end != End::kWriteFails) {
+      EXPECT_TRUE(store.failed_files().empty());
+    }
+  }
+}
+
 TEST(ByteFileTest, ReadsWritesAndFailures) {
   TempDir dir;
   testing::WriteFile(dir.path() / "in.txt", std::string(30, 'x'));

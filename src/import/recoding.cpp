@@ -1,0 +1,172 @@
+// Recoding of an export: UTF-16 code units to UTF-8 (an unpaired surrogate
+// or an odd last byte becomes U+FFFD), and CR line ends to CR LF.
+#include "import/recoding.h"
+
+#include <cstdint>
+
+namespace wosnet {
+namespace {
+
+constexpr std::string_view kUtf16Little = "\xFF\xFE";
+constexpr std::string_view kUtf16Big = "\xFE\xFF";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr uint32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool NeedsRecoding(std::string_view head) {
+  if (StartsWith(head, kUtf16Little) || StartsWith(head, kUtf16Big)) return true;
+  const size_t end = head.find_first_of("\r\n");
+  return end != std::string_view::npos && head[end] == '\r' && end + 1 < head.size() &&
+         head[end + 1] != '\n';
+}
+
+std::string RecodedHead(std::string_view head) {
+  std::string out;
+  Recoder recoder;
+  recoder.Feed(head, out);
+  return out;
+}
+
+void Recoder::Feed(std::string_view bytes, std::string& out) {
+  if (encoding_ == Encoding::kUnknown) {
+    start_.append(bytes);
+    if (start_.size() < kUtf16Little.size()) return;
+    std::string start;
+    start.swap(start_);
+    std::string_view text = start;
+    if (StartsWith(text, kUtf16Little) || StartsWith(text, kUtf16Big)) {
+      encoding_ = StartsWith(text, kUtf16Little) ? Encoding::kUtf16Little : Encoding::kUtf16Big;
+      text.remove_prefix(kUtf16Little.size());
+      Text(kUtf8Mark, out);
+    } else {
+      encoding_ = Encoding::kAsIs;
+    }
+    Feed(text, out);
+    return;
+  }
+  if (encoding_ == Encoding::kAsIs) {
+    Text(bytes, out);
+  } else {
+    Decode(bytes, out);
+  }
+}
+
+void Recoder::Finish(std::string& out) {
+  if (encoding_ == Encoding::kUnknown) {
+    encoding_ = Encoding::kAsIs;
+    std::string start;
+    start.swap(start_);
+    Text(start, out);
+  }
+  if (!carry_.empty()) {
+    std::string last;
+    AppendUtf8(last, kReplacement);
+    carry_.clear();
+    Text(last, out);
+  }
+  if (cr_held_) out += line_ends_ == LineEnds::kCrAlone ? "\r\n" : "\r";
+  cr_held_ = false;
+}
+
+void Recoder::Decode(std::string_view bytes, std::string& out) {
+  std::string data = std::move(carry_);
+  data.append(bytes);
+  carry_.clear();
+  const bool big = encoding_ == Encoding::kUtf16Big;
+  auto unit_at = [&](size_t i) -> uint32_t {
+    const uint32_t first = static_cast<unsigned char>(data[i]);
+    const uint32_t second = static_cast<unsigned char>(data[i + 1]);
+    return big ? (first << 8) | second : first | (second << 8);
+  };
+  std::string decoded;
+  decoded.reserve(data.size());
+  size_t i = 0;
+  while (i + 2 <= data.size()) {
+    const uint32_t unit = unit_at(i);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      if (i + 4 > data.size()) break;  // wait for the pair
+      const uint32_t low = unit_at(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(decoded, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        i += 4;
+      } else {
+        AppendUtf8(decoded, kReplacement);
+        i += 2;
+      }
+      continue;
+    }
+    AppendUtf8(decoded, unit >= 0xDC00 && unit < 0xE000 ? kReplacement : unit);
+    i += 2;
+  }
+  carry_.assign(data, i, std::string::npos);
+  Text(decoded, out);
+}
+
+// The line ends: the first one tells whether lines end with CR alone; then
+// every CR ends a line (a CR LF stays one line end).
+void Recoder::Text(std::string_view text, std::string& out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (line_ends_ == LineEnds::kAsIs) {
+      if (cr_held_) out += '\r';
+      cr_held_ = false;
+      out.append(text.substr(i));
+      return;
+    }
+    if (line_ends_ == LineEnds::kCrAlone && !cr_held_) {
+      const size_t cr = text.find('\r', i);
+      const size_t end = cr == std::string_view::npos ? text.size() : cr;
+      out.append(text.substr(i, end - i));
+      i = end;
+      if (i == text.size()) return;
+    }
+    const char c = text[i];
+    if (cr_held_) {
+      cr_held_ = false;
+      if (line_ends_ == LineEnds::kUnknown) {
+        line_ends_ = c == '\n' ? LineEnds::kAsIs : LineEnds::kCrAlone;
+      }
+      if (line_ends_ == LineEnds::kAsIs) {
+        out += '\r';
+        continue;
+      }
+      out += "\r\n";
+      if (c == '\n') {
+        ++i;
+        continue;
+      }
+    }
+    if (c == '\r') {
+      cr_held_ = true;
+    } else {
+      if (c == '\n' && line_ends_ == LineEnds::kUnknown) line_ends_ = LineEnds::kAsIs;
+      out += c;
+    }
+    ++i;
+  }
+}
+
+}  // namespace wosnet
