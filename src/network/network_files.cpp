@@ -8,14 +8,22 @@
 
 #include "base/value.h"
 #include "network/count_texts.h"
+#include "store/progress.h"
 
 namespace wosnet {
 namespace {
 
 enum class Count { kWhole, kFractional };
 
+// How many lines of the two files are written, for the progress display.
+struct LinesWritten {
+  ProgressMeter meter;
+  int64_t done = 0;
+  void One() { meter.Update(++done); }
+};
+
 // The header and one line per vertex, from words.dbf ordered by varnr.
-void PrintVertices(Store& store) {
+void PrintVertices(Store& store, LinesWritten& lines) {
   Output& out = store.out();
   store.Select(2);
   store.BuildIndex("varnr", "varnr");
@@ -24,6 +32,7 @@ void PrintVertices(Store& store) {
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     out.LineOut({NumberText(store.ReadNumberValue("varnr")) + " \"" +
                  TrimTrailing(store.ReadRaw(word)) + "\""});
+    lines.One();
   }
 }
 
@@ -31,7 +40,7 @@ void PrintVertices(Store& store) {
 // lists only the edges whose fval is above 0. The rows written stand in for
 // the table's records when the table holds exactly them: the walk in key
 // order then reads only the index.
-void PrintEdges(Store& store, Count count, const EdgeRows& written) {
+void PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten& lines) {
   Output& out = store.out();
   out.LineOut({"*Edges"});
   store.Select(3);
@@ -75,6 +84,7 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   };
   std::string line;
   auto print_row = [&](const EdgeRows::Row& edge) {
+    lines.One();
     const CountText& shown =
         count_text(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval);
     if (count == Count::kFractional && !shown.above_zero) return;
@@ -100,6 +110,7 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
       print_row(written.rows[static_cast<size_t>(store.RecNo() - 1)]);
       continue;
     }
+    lines.One();
     if (count == Count::kFractional && !(store.ReadNumber(value) > 0)) continue;
     out.LineOut({TrimTrailing(Substring(store.ReadRaw(row), 2)) + "   " +
                  TrimTrailing(Substring(store.ReadRaw(col), 2)) + "   " +
@@ -108,16 +119,16 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
   out.LineOut();
 }
 
-void PrintNetwork(Store& store, const std::string& file_name, Count count,
-                  const EdgeRows& written) {
+void PrintNetwork(Store& store, const std::string& file_name, Count count, const EdgeRows& written,
+                  LinesWritten& lines) {
   Output& out = store.out();
   store.EraseFile(file_name);
   // No 0x1A after the last line: Pajek readers (igraph among them) take it
   // for a stray token and reject the whole file.
   out.OpenAlternate(file_name, Output::EndMark::kWithout);
   out.SetAlternate(true);
-  PrintVertices(store);
-  PrintEdges(store, count, written);
+  PrintVertices(store, lines);
+  PrintEdges(store, count, written, lines);
   out.SetAlternate(false);
 }
 
@@ -125,8 +136,14 @@ void PrintNetwork(Store& store, const std::string& file_name, Count count,
 
 void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
   OperationScope scope(store, "NETWORKFILES", __LINE__);
-  PrintNetwork(store, "mtrx.net", Count::kWhole, written);
-  PrintNetwork(store, "fmtrx" + std::string(equation) + ".net", Count::kFractional, written);
+  // Every vertex and edge is walked once for each file.
+  store.Select(2);
+  int64_t total = store.InUse() ? store.RecCount() : 0;
+  store.Select(3);
+  total = 2 * (total + (store.InUse() ? store.RecCount() : 0));
+  LinesWritten lines{ProgressMeter(store.console(), -1, 0, total)};
+  PrintNetwork(store, "mtrx.net", Count::kWhole, written, lines);
+  PrintNetwork(store, "fmtrx" + std::string(equation) + ".net", Count::kFractional, written, lines);
 }
 
 }  // namespace wosnet

@@ -35,11 +35,19 @@ struct FolderFacts {
   std::vector<std::pair<std::string, int64_t>> tables;  // name and rows
   int64_t vertices = -1;                                // from mtrx.net; -1 when it is missing
   int64_t edges = -1;                                   // rows of edgelist.dbf
-  std::string folder;                                   // the working folder, absolute
+  // The edge lines each network file of the run holds (-1: no such file):
+  // mtrx.net all, the fractional file those whose count shows above 0.
+  int64_t whole_edges = -1;
+  std::string fractional_file;  // fmtrx + the equation + .net
+  int64_t fractional_edges = -1;
+  // Fractional network files of another equation, left by an earlier run.
+  std::vector<std::string> earlier_network_files;
+  std::string folder;  // the working folder, absolute
 };
 
-// Reads the row counts of the run's tables and the network's size in `dir`.
-FolderFacts ReadFolderFacts(const std::string& dir, bool imported);
+// Reads the row counts of the run's tables and the network's size in `dir`,
+// where the run wrote the fractional network file of `equation`.
+FolderFacts ReadFolderFacts(const std::string& dir, bool imported, int equation);
 
 // The summary's lines; `colour` adds ANSI colours for a terminal.
 std::string SummaryText(const RunReport& report, const FolderFacts& facts, double seconds,
