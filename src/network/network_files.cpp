@@ -15,7 +15,7 @@ namespace {
 
 enum class Count { kWhole, kFractional };
 
-// How many lines of the two files are written, for the progress display.
+// How many lines of the two files are walked, for the progress display.
 struct LinesWritten {
   ProgressMeter meter;
   int64_t done = 0;
@@ -40,7 +40,8 @@ void PrintVertices(Store& store, LinesWritten& lines) {
 // lists only the edges whose fval is above 0. The rows written stand in for
 // the table's records when the table holds exactly them: the walk in key
 // order then reads only the index.
-void PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten& lines) {
+// Returns the number of edge lines printed.
+int64_t PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten& lines) {
   Output& out = store.out();
   out.LineOut({"*Edges"});
   store.Select(3);
@@ -83,6 +84,7 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten
     });
   };
   std::string line;
+  int64_t printed = 0;
   auto print_row = [&](const EdgeRows::Row& edge) {
     lines.One();
     const CountText& shown =
@@ -91,19 +93,20 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten
     line.assign(row_texts[edge.row]).append("   ").append(col_texts[edge.col]).append("   ");
     line.append(shown.text);
     out.LineOut({line});
+    ++printed;
   };
   if (from_spilled) {
     // The scratch files give the edges in the index's own order.
     written.spilled->ForEachInKeyOrder(
         [&](const EdgeRows::Row& edge, uint32_t) { print_row(edge); });
     out.LineOut();
-    return;
+    return printed;
   }
   if (from_rows && written.key_order.size() == written.rows.size()) {
     // The counting knew the index's order and built the index from it.
     for (const uint32_t record : written.key_order) print_row(written.rows[record - 1]);
     out.LineOut();
-    return;
+    return printed;
   }
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     if (from_rows) {
@@ -115,12 +118,14 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten
     out.LineOut({TrimTrailing(Substring(store.ReadRaw(row), 2)) + "   " +
                  TrimTrailing(Substring(store.ReadRaw(col), 2)) + "   " +
                  NumberText(store.ReadNumberValue(column))});
+    ++printed;
   }
   out.LineOut();
+  return printed;
 }
 
-void PrintNetwork(Store& store, const std::string& file_name, Count count, const EdgeRows& written,
-                  LinesWritten& lines) {
+int64_t PrintNetwork(Store& store, const std::string& file_name, Count count,
+                     const EdgeRows& written, LinesWritten& lines) {
   Output& out = store.out();
   store.EraseFile(file_name);
   // No 0x1A after the last line: Pajek readers (igraph among them) take it
@@ -128,13 +133,14 @@ void PrintNetwork(Store& store, const std::string& file_name, Count count, const
   out.OpenAlternate(file_name, Output::EndMark::kWithout);
   out.SetAlternate(true);
   PrintVertices(store, lines);
-  PrintEdges(store, count, written, lines);
+  const int64_t printed = PrintEdges(store, count, written, lines);
   out.SetAlternate(false);
+  return printed;
 }
 
 }  // namespace
 
-void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
+EdgeLinesWritten NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
   OperationScope scope(store, "NETWORKFILES", __LINE__);
   // Every vertex and edge is walked once for each file.
   store.Select(2);
@@ -142,8 +148,11 @@ void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& writt
   store.Select(3);
   total = 2 * (total + (store.InUse() ? store.RecCount() : 0));
   LinesWritten lines{ProgressMeter(store.console(), -1, 0, total)};
-  PrintNetwork(store, "mtrx.net", Count::kWhole, written, lines);
-  PrintNetwork(store, "fmtrx" + std::string(equation) + ".net", Count::kFractional, written, lines);
+  EdgeLinesWritten edges;
+  edges.whole = PrintNetwork(store, "mtrx.net", Count::kWhole, written, lines);
+  edges.fractional = PrintNetwork(store, "fmtrx" + std::string(equation) + ".net",
+                                  Count::kFractional, written, lines);
+  return edges;
 }
 
 }  // namespace wosnet

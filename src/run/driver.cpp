@@ -4,6 +4,7 @@
 
 #include "run/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -144,11 +145,13 @@ std::vector<std::string> InputRows(const std::vector<std::string>& pieces) {
 // The names, separated by commas, on at most kInputRows rows: as many as
 // fit, then "and N more" for the rest.
 std::vector<std::string> NamesOnRows(const std::vector<std::string>& names) {
-  for (size_t shown = names.size(); shown > 0; --shown) {
+  // No more names than two characters each fit.
+  for (size_t shown = std::min(names.size(), kInputRows * kBannerWidth / 2); shown > 0; --shown) {
     std::vector<std::string> pieces(names.begin(), names.begin() + static_cast<long>(shown));
     for (size_t i = 0; i + 1 < shown; ++i) pieces[i] += ",";
-    if (shown < names.size())
+    if (shown < names.size()) {
       pieces.push_back("and " + std::to_string(names.size() - shown) + " more");
+    }
     std::vector<std::string> rows = InputRows(pieces);
     if (rows.size() <= kInputRows || shown == 1) return rows;
   }
@@ -471,7 +474,7 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   UnitRules rules;
   rules.author_names = line.full_author_names ? AuthorNames::kFull : AuthorNames::kInitials;
   rules.thesaurus = thesaurus ? &*thesaurus : nullptr;
-  run.units = BuildNetwork(store, options.vinst, equation, rules);
+  run.units = BuildNetwork(store, options.vinst, equation, rules, &run.edge_lines);
   if (line.map.enabled) {
     WriteMapFiles(store, MapSettingsOf(line.map, run), run.map);
   }

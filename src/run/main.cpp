@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
   } else if (status == 0 && report.ran) {
     // The run summary comes after everything the run has printed.
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const wosnet::FolderFacts facts =
-        wosnet::ReadFolderFacts(".", report.imported, report.equation);
+    const wosnet::FolderFacts facts = wosnet::ReadFolderFacts(".", report.imported);
     wosnet::terminal::WriteAll(
         wosnet::terminal::kStdout,
         wosnet::SummaryText(report, facts, elapsed.count(),

@@ -45,40 +45,6 @@ std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The lines after "*Edges" in a network file: one per edge, the empty line
-// end of the last one not counted. -1 when the file cannot be read.
-int64_t EdgeLines(const std::string& path) {
-  ByteFile file = ByteFile::OpenForReading(path);
-  if (!file.is_open()) return -1;
-  constexpr std::string_view kEdgesHeader = "\n*Edges";
-  std::string chunk;
-  std::vector<char> buffer(1 << 20);
-  bool in_edges = false;
-  int64_t line_ends = 0;
-  char last = 0;
-  for (size_t n; (n = file.Read(buffer.data(), buffer.size())) > 0;) {
-    last = buffer[n - 1];
-    std::string_view bytes(buffer.data(), n);
-    if (!in_edges) {
-      // The header may begin in one block and end in the next.
-      chunk.append(bytes);
-      const size_t at = chunk.find(kEdgesHeader);
-      if (at == std::string::npos) {
-        chunk.erase(0, chunk.size() - std::min(chunk.size(), kEdgesHeader.size() - 1));
-        continue;
-      }
-      in_edges = true;
-      line_ends += std::count(chunk.begin() + static_cast<long>(at + kEdgesHeader.size()),
-                              chunk.end(), '\n');
-      chunk.clear();
-      continue;
-    }
-    line_ends += std::count(bytes.begin(), bytes.end(), '\n');
-  }
-  if (!in_edges) return 0;
-  return line_ends - (last == '\n' ? 1 : 0);
-}
-
 const char* LevelName(char level) {
   return level == 'A' ? "author" : level == 'I' ? "institution" : "country";
 }
@@ -90,7 +56,7 @@ const char* KindName(ExportKind kind) {
 
 }  // namespace
 
-FolderFacts ReadFolderFacts(const std::string& dir, bool imported, int equation) {
+FolderFacts ReadFolderFacts(const std::string& dir, bool imported) {
   FolderFacts facts;
   const std::filesystem::path folder(dir);
   auto add = [&](const char* name) {
@@ -105,15 +71,10 @@ FolderFacts ReadFolderFacts(const std::string& dir, bool imported, int equation)
   const std::string first = Head((folder / "mtrx.net").string(), 64);
   long long vertices = 0;
   if (std::sscanf(first.c_str(), "*Vertices %lld", &vertices) == 1) facts.vertices = vertices;
-  facts.whole_edges = EdgeLines((folder / "mtrx.net").string());
-  facts.fractional_file = "fmtrx" + std::to_string(equation) + ".net";
-  facts.fractional_edges = EdgeLines((folder / facts.fractional_file).string());
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string name = std::string("fmtrx") + digit + ".net";
     std::error_code missing;
-    if (name != facts.fractional_file && std::filesystem::exists(folder / name, missing)) {
-      facts.earlier_network_files.push_back(name);
-    }
+    if (std::filesystem::exists(folder / name, missing)) facts.fractional_files.push_back(name);
   }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
@@ -170,22 +131,20 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     padded.resize(16, ' ');
     line(padded + std::to_string(rows));
   }
+  const std::string fractional_file = "fmtrx" + std::to_string(report.equation) + ".net";
   if (facts.vertices >= 0) {
     // Each file's own count: the fractional one leaves out the edges whose
     // count shows as 0.000000.
     line("Network at " + std::string(LevelName(report.level)) +
          " level: " + Plural(facts.vertices, "vertex", "vertices") + "; " +
-         Plural(std::max<int64_t>(facts.whole_edges, 0), "edge", "edges") + " in mtrx.net, " +
-         std::to_string(std::max<int64_t>(facts.fractional_edges, 0)) + " in " +
-         facts.fractional_file);
+         Plural(report.edge_lines.whole, "edge", "edges") + " in mtrx.net, " +
+         std::to_string(report.edge_lines.fractional) + " in " + fractional_file);
   }
-  if (!facts.earlier_network_files.empty()) {
-    std::string names;
-    for (const std::string& name : facts.earlier_network_files) {
-      names += (names.empty() ? "" : ", ") + name;
-    }
-    line("Left from an earlier run (not written by this one): " + names);
+  std::string earlier;
+  for (const std::string& name : facts.fractional_files) {
+    if (name != fractional_file) earlier += (earlier.empty() ? "" : ", ") + name;
   }
+  if (!earlier.empty()) line("Left from an earlier run (not written by this one): " + earlier);
   const UnitChanges& units = report.units;
   if (units.case_joined > 0 || units.renames_joined > 0) {
     std::string joined = "Countries joined:";

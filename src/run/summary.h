@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/export_reader.h"
+#include "network/network_files.h"
 #include "network/unit_identity.h"
 #include "run/map_files.h"
 
@@ -24,8 +25,9 @@ struct RunReport {
   char level = 'C';
   int equation = 3;
   MapReport map;
-  std::string thesaurus;  // the thesaurus used, as named; empty: none
-  UnitChanges units;      // what the unit rules changed
+  std::string thesaurus;        // the thesaurus used, as named; empty: none
+  UnitChanges units;            // what the unit rules changed
+  EdgeLinesWritten edge_lines;  // of each network file
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
 };
@@ -35,19 +37,14 @@ struct FolderFacts {
   std::vector<std::pair<std::string, int64_t>> tables;  // name and rows
   int64_t vertices = -1;                                // from mtrx.net; -1 when it is missing
   int64_t edges = -1;                                   // rows of edgelist.dbf
-  // The edge lines each network file of the run holds (-1: no such file):
-  // mtrx.net all, the fractional file those whose count shows above 0.
-  int64_t whole_edges = -1;
-  std::string fractional_file;  // fmtrx + the equation + .net
-  int64_t fractional_edges = -1;
-  // Fractional network files of another equation, left by an earlier run.
-  std::vector<std::string> earlier_network_files;
+  // The fractional network files there (fmtrx0.net to fmtrx9.net), this
+  // run's and those an earlier run left.
+  std::vector<std::string> fractional_files;
   std::string folder;  // the working folder, absolute
 };
 
-// Reads the row counts of the run's tables and the network's size in `dir`,
-// where the run wrote the fractional network file of `equation`.
-FolderFacts ReadFolderFacts(const std::string& dir, bool imported, int equation);
+// Reads the row counts of the run's tables and the network's size in `dir`.
+FolderFacts ReadFolderFacts(const std::string& dir, bool imported);
 
 // The summary's lines; `colour` adds ANSI colours for a terminal.
 std::string SummaryText(const RunReport& report, const FolderFacts& facts, double seconds,

@@ -312,7 +312,7 @@ TEST(InputsTest, SummaryCountsAndWarnings) {
   WriteFile(dir / "data.txt", input);
   RunReport report;
   ASSERT_EQ(RunIn(dir, "NA3", {}, &report), 0);
-  const FolderFacts facts = ReadFolderFacts(dir.path().string(), report.imported, report.equation);
+  const FolderFacts facts = ReadFolderFacts(dir.path().string(), report.imported);
   EXPECT_EQ(SummaryText(report, facts, 1.25, false),
             "\n"
             "Run summary\n"
@@ -356,7 +356,7 @@ TEST(InputsTest, SummaryCountsAndWarnings) {
   EXPECT_EQ(report.counts.records, 2);
   EXPECT_EQ(report.counts.skipped, 1);
   const std::string text =
-      SummaryText(report, ReadFolderFacts(named.path().string(), true, 3), 0, false);
+      SummaryText(report, ReadFolderFacts(named.path().string(), true), 0, false);
   EXPECT_NE(text.find("Records skipped as duplicates (UT read before): 1\n"), std::string::npos);
   EXPECT_EQ(text.find("repeats a UT"), std::string::npos);
 }
