@@ -120,11 +120,15 @@ void TextConsole::Write(std::string_view bytes) {
   // Line output comes in long runs (the network text): it goes out in large
   // blocks, and at least every kFlushIntervalMs, through the writer thread.
   if (ansi_) {
-    // Lines written over the progress line take its row.
-    const int from = cursor_row_;
-    cursor_row_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
-    lowest_row_ = std::max(lowest_row_, cursor_row_);
-    if (progress_row_ > from && progress_row_ <= cursor_row_) EraseProgressRow();
+    // Lines written over the progress line take its row. (The rows matter
+    // only to the progress line: the network text of a dialogue run is not
+    // counted.)
+    if (progress_ == ProgressShown::kScreen) {
+      const int from = cursor_row_;
+      cursor_row_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+      lowest_row_ = std::max(lowest_row_, cursor_row_);
+      if (progress_row_ > from && progress_row_ <= cursor_row_) EraseProgressRow();
+    }
     Emit(bytes);
     if (platform::CoarseMilliseconds() - last_flush_ms_ >= kFlushIntervalMs) QueueOut();
     return;
