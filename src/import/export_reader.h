@@ -32,6 +32,9 @@ struct ImportInput {
   // read, and a record whose UT was read before (in an earlier file or
   // earlier in the same one) is left out. Otherwise every record is kept.
   bool named = false;
+  // The introductory screen and its key wait come first (not in a run for
+  // scripts).
+  bool introduction = true;
 };
 
 // What the input held, counted on the tagged lines as the import gets them.

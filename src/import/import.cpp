@@ -133,7 +133,7 @@ bool Import(Store& store, const ImportInput& input, ImportCounts* counts,
   store.console().Clear();
 
   // The introductory screen and the missing-input prompt.
-  ShowIntroduction(store);
+  if (input.introduction) ShowIntroduction(store);
   if (!input.named && !AwaitInput(store)) {
     store.FullReset();
     return false;

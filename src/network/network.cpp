@@ -25,7 +25,7 @@ size_t EdgesInMemory() {
 }  // namespace
 
 UnitChanges BuildNetwork(Store& store, char level, std::string_view equation,
-                         const UnitRules& rules) {
+                         const UnitRules& rules, EdgeLinesWritten* edge_lines) {
   StepTimer timer;
   const UnitChanges changes = UnitLists(store, level, rules);
   timer.Lap("UNITLISTS");
@@ -33,7 +33,8 @@ UnitChanges BuildNetwork(Store& store, char level, std::string_view equation,
   timer.Lap("VOCABULARY");
   const EdgeRows written = PairCounting(store, equation, EdgesInMemory());
   timer.Lap("PAIRCOUNTING");
-  NetworkFiles(store, equation, written);
+  const EdgeLinesWritten lines = NetworkFiles(store, equation, written);
+  if (edge_lines != nullptr) *edge_lines = lines;
   timer.Lap("NETWORKFILES");
   return changes;
 }

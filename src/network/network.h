@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "network/network_files.h"
 #include "network/units.h"
 #include "store/store.h"
 
@@ -14,7 +15,8 @@ namespace wosnet {
 // else country) and the equation text ("1", "2" or "3"). The fractional
 // network file is left as the open alternate capture file. `rules` say what
 // a unit is (full author names, a thesaurus); returns what they changed.
+// `edge_lines`, when given, receives the edge lines of each network file.
 UnitChanges BuildNetwork(Store& store, char level, std::string_view equation,
-                         const UnitRules& rules = {});
+                         const UnitRules& rules = {}, EdgeLinesWritten* edge_lines = nullptr);
 
 }  // namespace wosnet

@@ -8,14 +8,22 @@
 
 #include "base/value.h"
 #include "network/count_texts.h"
+#include "store/progress.h"
 
 namespace wosnet {
 namespace {
 
 enum class Count { kWhole, kFractional };
 
+// How many lines of the two files are walked, for the progress display.
+struct LinesWritten {
+  ProgressMeter meter;
+  int64_t done = 0;
+  void One() { meter.Update(++done); }
+};
+
 // The header and one line per vertex, from words.dbf ordered by varnr.
-void PrintVertices(Store& store) {
+void PrintVertices(Store& store, LinesWritten& lines) {
   Output& out = store.out();
   store.Select(2);
   store.BuildIndex("varnr", "varnr");
@@ -24,6 +32,7 @@ void PrintVertices(Store& store) {
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     out.LineOut({NumberText(store.ReadNumberValue("varnr")) + " \"" +
                  TrimTrailing(store.ReadRaw(word)) + "\""});
+    lines.One();
   }
 }
 
@@ -31,7 +40,8 @@ void PrintVertices(Store& store) {
 // lists only the edges whose fval is above 0. The rows written stand in for
 // the table's records when the table holds exactly them: the walk in key
 // order then reads only the index.
-void PrintEdges(Store& store, Count count, const EdgeRows& written) {
+// Returns the number of edge lines printed.
+int64_t PrintEdges(Store& store, Count count, const EdgeRows& written, LinesWritten& lines) {
   Output& out = store.out();
   out.LineOut({"*Edges"});
   store.Select(3);
@@ -74,42 +84,48 @@ void PrintEdges(Store& store, Count count, const EdgeRows& written) {
     });
   };
   std::string line;
+  int64_t printed = 0;
   auto print_row = [&](const EdgeRows::Row& edge) {
+    lines.One();
     const CountText& shown =
         count_text(count == Count::kWhole ? static_cast<double>(edge.val) : edge.fval);
     if (count == Count::kFractional && !shown.above_zero) return;
     line.assign(row_texts[edge.row]).append("   ").append(col_texts[edge.col]).append("   ");
     line.append(shown.text);
     out.LineOut({line});
+    ++printed;
   };
   if (from_spilled) {
     // The scratch files give the edges in the index's own order.
     written.spilled->ForEachInKeyOrder(
         [&](const EdgeRows::Row& edge, uint32_t) { print_row(edge); });
     out.LineOut();
-    return;
+    return printed;
   }
   if (from_rows && written.key_order.size() == written.rows.size()) {
     // The counting knew the index's order and built the index from it.
     for (const uint32_t record : written.key_order) print_row(written.rows[record - 1]);
     out.LineOut();
-    return;
+    return printed;
   }
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     if (from_rows) {
       print_row(written.rows[static_cast<size_t>(store.RecNo() - 1)]);
       continue;
     }
+    lines.One();
     if (count == Count::kFractional && !(store.ReadNumber(value) > 0)) continue;
     out.LineOut({TrimTrailing(Substring(store.ReadRaw(row), 2)) + "   " +
                  TrimTrailing(Substring(store.ReadRaw(col), 2)) + "   " +
                  NumberText(store.ReadNumberValue(column))});
+    ++printed;
   }
   out.LineOut();
+  return printed;
 }
 
-void PrintNetwork(Store& store, const std::string& file_name, Count count,
-                  const EdgeRows& written) {
+int64_t PrintNetwork(Store& store, const std::string& file_name, Count count,
+                     const EdgeRows& written, LinesWritten& lines) {
   Output& out = store.out();
   // No 0x1A after the last line: Pajek readers (igraph among them) take it
   // for a stray token and reject the whole file. The file is written under a
@@ -117,18 +133,28 @@ void PrintNetwork(Store& store, const std::string& file_name, Count count,
   // earlier run, never a network cut inside that readers take for whole.
   out.OpenAlternate(file_name, Output::EndMark::kWithout, Output::Naming::kWhenWhole);
   out.SetAlternate(true);
-  PrintVertices(store);
-  PrintEdges(store, count, written);
+  PrintVertices(store, lines);
+  const int64_t printed = PrintEdges(store, count, written, lines);
   out.SetAlternate(false);
   out.AlternateComplete();
+  return printed;
 }
 
 }  // namespace
 
-void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
+EdgeLinesWritten NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
   OperationScope scope(store, "NETWORKFILES", __LINE__);
-  PrintNetwork(store, "mtrx.net", Count::kWhole, written);
-  PrintNetwork(store, "fmtrx" + std::string(equation) + ".net", Count::kFractional, written);
+  // Every vertex and edge is walked once for each file.
+  store.Select(2);
+  int64_t total = store.InUse() ? store.RecCount() : 0;
+  store.Select(3);
+  total = 2 * (total + (store.InUse() ? store.RecCount() : 0));
+  LinesWritten lines{ProgressMeter(store.console(), -1, 0, total)};
+  EdgeLinesWritten edges;
+  edges.whole = PrintNetwork(store, "mtrx.net", Count::kWhole, written, lines);
+  edges.fractional = PrintNetwork(store, "fmtrx" + std::string(equation) + ".net",
+                                  Count::kFractional, written, lines);
+  return edges;
 }
 
 }  // namespace wosnet

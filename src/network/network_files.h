@@ -3,6 +3,7 @@
 // (fractional counts), through the alternate capture file.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "network/pairs.h"
@@ -10,10 +11,16 @@
 
 namespace wosnet {
 
+// The edge lines written to each network file.
+struct EdgeLinesWritten {
+  int64_t whole = 0;       // mtrx.net: every edge
+  int64_t fractional = 0;  // the fractional file: the edges whose count shows above 0
+};
+
 // Writes both network files from words.dbf (work area 2) and edgelist.dbf
 // (work area 3, under both.ntx), whose rows `written` holds when the table
 // holds exactly them. The fractional file stays the open alternate capture
 // file, with capture switched off.
-void NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written);
+EdgeLinesWritten NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written);
 
 }  // namespace wosnet

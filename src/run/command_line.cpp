@@ -28,11 +28,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.set_version_flag("--version", kVersion);
   app.add_option("FILE", line.files, kFilesHelp);
   std::string level;
+  // The full words, or the letters the form takes.
   const std::map<std::string, char> levels = {
-      {"author", 'A'}, {"institution", 'I'}, {"country", 'C'}};
-  app.add_option("--level", level, "network level (answers the dialogue)")
-      ->check(CLI::IsMember(std::vector<std::string>{"author", "institution", "country"},
-                            CLI::ignore_case))
+      {"author", 'A'}, {"institution", 'I'}, {"country", 'C'}, {"a", 'A'}, {"i", 'I'}, {"c", 'C'}};
+  app.add_option("--level", level,
+                 "network level, also as its letter a, i or c (answers the dialogue)")
+      ->check(
+          CLI::IsMember(std::vector<std::string>{"author", "institution", "country", "a", "i", "c"},
+                        CLI::ignore_case))
       ->option_text("author|institution|country");
   int equation = 0;
   app.add_option("--equation", equation,
@@ -58,6 +61,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--csv", line.csv,
                "every table also as a CSV file (core.csv, au.csv, ...: UTF-8 with a "
                "byte-order mark, for spreadsheets)");
+
+  app.add_flag("--echo-network", line.echo_network,
+               "show the text of the network files on the screen as they are written (a run "
+               "with options or named exports otherwise shows only its progress)");
 
   MapChoices& map = line.map;
   app.add_flag(
@@ -102,7 +109,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     err << "wosnet: " << e.what() << "\n"
         << "Usage: wosnet [--level author|institution|country] [--equation 1|2|3] "
            "[--reuse-tables] [--thesaurus FILE] [--author-names initials|full] [--no-map]\n"
-           "       [--map-...] [FILE...]\n"
+           "       [--map-...] [--echo-network] [FILE...]\n"
         << "Run 'wosnet --help' for more.\n";
     parsed.exit_status = kUsageStatus;
   }
@@ -112,6 +119,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.exit_status = kUsageStatus;
   }
   if (!parsed.exit_status) {
+    line.any_argument = argc > 1;
     if (!level.empty()) {
       std::string lower = level;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -32,10 +32,18 @@ struct CommandLine {
   std::optional<std::string> thesaurus;  // --thesaurus FILE
   bool full_author_names = false;        // --author-names full
   bool csv = false;                      // --csv: every table also as a CSV file
+  bool echo_network = false;             // --echo-network
+  bool any_argument = false;             // the parser met an option or a file
   MapChoices map;
 
   // Whether an option answers the dialogue, so that the form is not shown.
   bool answers_dialogue() const { return level || equation || reuse_tables; }
+  // Whether the run is one for scripts (exports named or an option given):
+  // its banner tells what this run reads and writes, it waits for no key,
+  // and the network text is shown only with --echo-network.
+  bool for_script() const {
+    return any_argument || !files.empty() || answers_dialogue() || echo_network;
+  }
 };
 
 // The outcome of parsing: run with `line`, or end at once with `exit_status`

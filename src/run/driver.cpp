@@ -4,6 +4,7 @@
 
 #include "run/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 namespace wosnet {
 namespace {
 
+// The banner of a dialogue run on data.txt.
 constexpr std::array<std::string_view, 10> kBanner = {
     "",
     "   Analysis of co-authorship networks at the level of authors, ",
@@ -40,6 +42,20 @@ constexpr std::array<std::string_view, 10> kBanner = {
     "   and \"fmtrx.net\" for fractional counting.",
     "",
 };
+
+// The banner of a run for scripts: what it reads, on at most kInputRows rows
+// of kBannerWidth characters, and the files it writes.
+constexpr char kScriptKinds[] =
+    "   documents from Web of Science, exported as plain text or tab-delimited. ";
+constexpr char kInputLead[] = "   Input: ";
+constexpr size_t kInputIndent = 10;
+constexpr size_t kInputRows = 3;
+constexpr size_t kBannerWidth = 76;
+constexpr char kInputTables[] = "   Input: the tables of an earlier run in this folder.";
+constexpr char kInputUnlessSkipped[] = "   (unless the database management is skipped below)";
+constexpr char kWholeFile[] =
+    "   The output files are called \"mtrx.net\" for whole-number counting";
+constexpr char kMapFilesLine[] = "   The map is drawn in \"map.svg\" and \"map.html\".";
 
 // The form: prompts at column 1, fields at column 53.
 constexpr int kPromptColumn = 1;
@@ -112,10 +128,68 @@ double ReadDouble(std::string_view bytes) {
   return value;
 }
 
+// The pieces laid out from "   Input: " on, each row as full as fits.
+std::vector<std::string> InputRows(const std::vector<std::string>& pieces) {
+  std::vector<std::string> rows = {kInputLead};
+  for (const std::string& piece : pieces) {
+    std::string& row = rows.back();
+    if (row.size() == kInputIndent) {
+      row += piece;
+    } else if (row.size() + 1 + piece.size() <= kBannerWidth) {
+      row += " " + piece;
+    } else {
+      rows.push_back(std::string(kInputIndent, ' ') + piece);
+    }
+  }
+  return rows;
+}
+
+// The names, separated by commas, on at most kInputRows rows: as many as
+// fit, then "and N more" for the rest.
+std::vector<std::string> NamesOnRows(const std::vector<std::string>& names) {
+  // No more names than two characters each fit.
+  for (size_t shown = std::min(names.size(), kInputRows * kBannerWidth / 2); shown > 0; --shown) {
+    std::vector<std::string> pieces(names.begin(), names.begin() + static_cast<long>(shown));
+    for (size_t i = 0; i + 1 < shown; ++i) pieces[i] += ",";
+    if (shown < names.size()) {
+      pieces.push_back("and " + std::to_string(names.size() - shown) + " more");
+    }
+    std::vector<std::string> rows = InputRows(pieces);
+    if (rows.size() <= kInputRows || shown == 1) return rows;
+  }
+  return {kInputLead};
+}
+
 }  // namespace
 
-void ShowBanner(Output& out) {
-  for (std::string_view line : kBanner) out.LineOut({line});
+std::vector<std::string> BannerLines(const CommandLine& line) {
+  if (!line.for_script()) return {kBanner.begin(), kBanner.end()};
+  std::vector<std::string> lines = {"", std::string(kBanner[1]), std::string(kBanner[2]),
+                                    kScriptKinds};
+  if (line.reuse_tables) {
+    lines.push_back(kInputTables);
+  } else {
+    const std::vector<std::string> names =
+        line.files.empty() ? std::vector<std::string>{"data.txt"} : line.files;
+    for (std::string& row : NamesOnRows(names)) lines.push_back(std::move(row));
+    if (!line.answers_dialogue()) lines.push_back(kInputUnlessSkipped);
+  }
+  lines.push_back("");
+  lines.push_back(kWholeFile);
+  if (line.answers_dialogue()) {
+    lines.push_back("   and \"fmtrx" + std::to_string(line.equation.value_or(3)) +
+                    ".net\" for fractional counting.");
+  } else {
+    lines.push_back(
+        "   and \"fmtrxN.net\" for fractional counting (N: the equation chosen below).");
+  }
+  if (line.map.enabled) lines.push_back(kMapFilesLine);
+  lines.push_back("");
+  return lines;
+}
+
+void ShowBanner(Output& out, const CommandLine& line) {
+  for (const std::string& text : BannerLines(line)) out.LineOut({text});
 }
 
 RunOptions AskOptions(Console& console) {
@@ -313,11 +387,13 @@ int Finished(Store& store, RunReport& run) {
   return run.failed.empty() ? 0 : kFailedFileStatus;
 }
 
-// A message screen as that of the missing input: the text, the prompt, one key.
-void ShowMessage(Store& store, std::string_view text) {
+// A message screen as that of the missing input: the text, the prompt, one
+// key; a run for scripts shows the text alone and goes on at once.
+void ShowMessage(Store& store, std::string_view text, bool wait) {
   Console& console = store.console();
   console.Clear();
   console.WriteAt(10, 10, text);
+  if (!wait) return;
   store.out().LineOut({kPressAnyKey});
   const int key = console.WaitKey();
   if (key >= 32 && key <= 255) {
@@ -355,19 +431,23 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   std::optional<Thesaurus> thesaurus;
   if (!ReadThesaurus(store, line, run, thesaurus)) return kUsageStatus;
 
+  // A run for scripts waits for no key and keeps the network text off the
+  // screen, unless asked for it.
+  const bool wait = !line.for_script();
+  input.introduction = wait;
   console.Clear();
-  ShowBanner(store.out());
+  ShowBanner(store.out(), line);
   RunOptions options = line.answers_dialogue() ? OptionsOf(line) : AskOptions(console);
 
   if (options.vyes == 'N' || options.vyes == 'n') {
     if (!input.named) {
       // Nothing to read: the message, and a status that tells a script so.
       if (!store.FileExists("data.txt")) {
-        ShowMessage(store, kNoInput);
+        ShowMessage(store, kNoInput, wait);
         return kUsageStatus;
       }
       if (const char* what = NotARegularFile(store.PathOf("data.txt"))) {
-        ShowMessage(store, std::string_view(what) == "a folder" ? kAFolder : kNotAFile);
+        ShowMessage(store, std::string_view(what) == "a folder" ? kAFolder : kNotAFile, wait);
         return kUsageStatus;
       }
       // A data.txt that cannot be read is refused before a file is touched.
@@ -415,7 +495,7 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   } else if (lock != nullptr && lock->import_unfinished()) {
     // The tables are partly an interrupted import's: a network of them
     // would pass for a complete one.
-    ShowMessage(store, kImportUnfinished);
+    ShowMessage(store, kImportUnfinished, wait);
     return 1;
   }
   run.ran = true;
@@ -428,13 +508,14 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   store.out().LineOut({""});
   store.out().LineOut({kOperating});
   store.out().LineOut({""});
+  if (!wait && !line.echo_network) store.out().SetConsoleEcho(false);
 
   UnitRules rules;
   rules.author_names = line.full_author_names ? AuthorNames::kFull : AuthorNames::kInitials;
   rules.thesaurus = thesaurus ? &*thesaurus : nullptr;
   run.network_unfinished_before = lock != nullptr && lock->network_unfinished_before();
   if (lock != nullptr) lock->SetNetworkRunning(true);
-  run.units = BuildNetwork(store, options.vinst, equation, rules);
+  run.units = BuildNetwork(store, options.vinst, equation, rules, &run.edge_lines);
   // The fractional file closes now and takes its name, before the map.
   store.out().OpenAlternate("");
   if (lock != nullptr) lock->SetNetworkRunning(false);

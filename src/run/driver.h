@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "map/map.h"
 #include "run/command_line.h"
@@ -25,8 +26,12 @@ struct RunOptions {
 inline constexpr char kOptionsFile[] = "temp.mem";
 inline constexpr size_t kOptionsFileSize = 109;
 
+// The opening banner: for a dialogue run on data.txt the program's own; for
+// a run for scripts one true for it, naming the exports it reads (or the
+// tables of an earlier run) and the network file names it writes.
+std::vector<std::string> BannerLines(const CommandLine& line);
 // Writes the opening banner by line output.
-void ShowBanner(Output& out);
+void ShowBanner(Output& out, const CommandLine& line = {});
 // Lays out the form and runs it over the three fields; `vinst` comes back
 // upper-cased. The equation field takes only 1, 2 or 3: another digit is
 // refused, the field shows its value again and the form stays on it.

@@ -37,6 +37,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<wosnet::TextConsole> console = wosnet::MakeConsole();
+  // A run for scripts on a terminal shows its steps and how far they are:
+  // on the screen, or on the error stream while the screen goes to a file.
+  namespace terminal = wosnet::terminal;
+  if (parsed.line.for_script()) {
+    using Shown = wosnet::TextConsole::ProgressShown;
+    if (terminal::IsTerminal(terminal::kStdout)) {
+      if (!parsed.line.echo_network) console->ShowProgress(Shown::kScreen);
+    } else if (terminal::IsTerminal(terminal::kStderr)) {
+      console->ShowProgress(Shown::kErrorStream, terminal::kStderr);
+    }
+  }
   int status = 0;
   wosnet::RunReport report;
   {

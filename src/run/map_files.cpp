@@ -38,14 +38,19 @@ void WriteClusterTable(Store& store, const Map& map) {
 void WriteMapFiles(Store& store, const MapSettings& settings, MapReport& report) {
   OperationScope scope(store, "MAP", __LINE__);
   StepTimer timer;
+  // The progress display counts the four parts: read, make, format, write.
+  Console& console = store.console();
   const NetworkData network = ReadNetworkData(store, settings.max_units);
   timer.Lap("MAP.READ");
+  console.StepDone(1, 4);
   const Map map = MakeMap(network, settings);
   timer.Lap("MAP.MAKE");
+  console.StepDone(2, 4);
   const std::string files[] = {
       PartitionFile(map), VectorFile(network), VosviewerMapFile(map), VosviewerNetworkFile(map),
       VosviewerJson(map), GexfFile(map),       SvgFile(map),          HtmlFile(map)};
   timer.Lap("MAP.FORMAT");
+  console.StepDone(3, 4);
   size_t k = 0;
   for (const std::string& bytes : files) {
     const char* name = kMapFiles[k++];
@@ -54,6 +59,7 @@ void WriteMapFiles(Store& store, const MapSettings& settings, MapReport& report)
   WriteClusterTable(store, map);
   report.files.push_back("clusters.dbf");
   timer.Lap("MAP.WRITE");
+  console.StepDone(4, 4);
   report.written = true;
   report.vertices = map.vertices.size();
   report.network_vertices = map.network_vertices;

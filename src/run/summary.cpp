@@ -2,10 +2,13 @@
 // the vertex count from the network file's first line.
 #include "run/summary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "base/byte_file.h"
 #include "dbf/format.h"
@@ -102,6 +105,11 @@ FolderFacts ReadFolderFacts(const std::string& dir, bool imported) {
   const std::string first = Head((folder / "mtrx.net").string(), 64);
   long long vertices = 0;
   if (std::sscanf(first.c_str(), "*Vertices %lld", &vertices) == 1) facts.vertices = vertices;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const std::string name = std::string("fmtrx") + digit + ".net";
+    std::error_code missing;
+    if (std::filesystem::exists(folder / name, missing)) facts.fractional_files.push_back(name);
+  }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
   facts.folder = (error ? folder : absolute.lexically_normal()).string();
@@ -175,13 +183,23 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     padded.resize(16, ' ');
     line(padded + std::to_string(rows));
   }
-  const std::string fractional = "fmtrx" + std::to_string(report.equation) + ".net";
+  const std::string fractional_file = "fmtrx" + std::to_string(report.equation) + ".net";
   if (facts.vertices >= 0 && !failed("mtrx.net")) {
-    line("Network at " + std::string(LevelName(report.level)) +
-         " level: " + Plural(facts.vertices, "vertex", "vertices") + ", " +
-         Plural(std::max<int64_t>(facts.edges, 0), "edge", "edges") +
-         (failed(fractional) ? " (mtrx.net)" : " (mtrx.net, " + fractional + ")"));
+    // Each file's own count: the fractional one leaves out the edges whose
+    // count shows as 0.000000.
+    std::string network = "Network at " + std::string(LevelName(report.level)) +
+                          " level: " + Plural(facts.vertices, "vertex", "vertices") + "; " +
+                          Plural(report.edge_lines.whole, "edge", "edges") + " in mtrx.net";
+    if (!failed(fractional_file)) {
+      network += ", " + std::to_string(report.edge_lines.fractional) + " in " + fractional_file;
+    }
+    line(network);
   }
+  std::string earlier;
+  for (const std::string& name : facts.fractional_files) {
+    if (name != fractional_file) earlier += (earlier.empty() ? "" : ", ") + name;
+  }
+  if (!earlier.empty()) line("Left from an earlier run (not written by this one): " + earlier);
   const UnitChanges& units = report.units;
   if (units.case_joined > 0 || units.renames_joined > 0) {
     std::string joined = "Countries joined:";

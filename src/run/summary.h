@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/export_reader.h"
+#include "network/network_files.h"
 #include "network/unit_identity.h"
 #include "run/map_files.h"
 
@@ -24,8 +25,9 @@ struct RunReport {
   char level = 'C';
   int equation = 3;
   MapReport map;
-  std::string thesaurus;  // the thesaurus used, as named; empty: none
-  UnitChanges units;      // what the unit rules changed
+  std::string thesaurus;        // the thesaurus used, as named; empty: none
+  UnitChanges units;            // what the unit rules changed
+  EdgeLinesWritten edge_lines;  // of each network file
   // A run refused before it touched a file: the message (exit status 2).
   std::string refusal;
   // The CSV copies of the tables written (--csv), in order.
@@ -41,7 +43,10 @@ struct FolderFacts {
   std::vector<std::pair<std::string, int64_t>> tables;  // name and rows
   int64_t vertices = -1;                                // from mtrx.net; -1 when it is missing
   int64_t edges = -1;                                   // rows of edgelist.dbf
-  std::string folder;                                   // the working folder, absolute
+  // The fractional network files there (fmtrx0.net to fmtrx9.net), this
+  // run's and those an earlier run left.
+  std::vector<std::string> fractional_files;
+  std::string folder;  // the working folder, absolute
 };
 
 // Reads the row counts of the run's tables and the network's size in `dir`.

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "base/platform.h"
+#include "run/progress_line.h"
 #include "run/terminal.h"
 
 namespace wosnet {
@@ -18,6 +19,10 @@ constexpr int64_t kFlushIntervalMs = 250;
 constexpr int kEscapeWaitMs = 40;
 constexpr int kScreenWidth = 80;
 constexpr int kAlertTop = 8;
+// ESC 7 and ESC 8 save the cursor's place and put it back.
+constexpr char kSaveCursor[] = "\x1b\x37";
+constexpr char kRestoreCursor[] = "\x1b\x38";
+constexpr char kEraseLine[] = "\x1b[2K";
 
 std::string TrimRight(std::string_view text) {
   size_t end = text.size();
@@ -39,6 +44,7 @@ TextConsole::~TextConsole() { Restore(); }
 void TextConsole::Restore() {
   if (restored_) return;
   restored_ = true;
+  RemoveProgress();
   if (ansi_) {
     Emit("\x1b[0m\r\n");
   } else {
@@ -83,6 +89,11 @@ std::string TextConsole::MoveTo(int row, int col) const {
 void TextConsole::Clear() {
   if (ansi_) {
     Emit("\x1b[H\x1b[2J");
+    cursor_row_ = 0;
+    lowest_row_ = 0;
+    progress_row_ = -1;
+    // The step under way stays in sight.
+    if (!progress_text_.empty()) DrawProgress(progress_text_);
   } else {
     FlushRows();
   }
@@ -91,9 +102,12 @@ void TextConsole::Clear() {
 
 void TextConsole::WriteAt(int row, int col, std::string_view text) {
   if (ansi_) {
+    if (row == progress_row_) EraseProgressRow();
     Emit(MoveTo(row, col));
     Emit(text);
     FlushOut();
+    cursor_row_ = row;
+    lowest_row_ = std::max(lowest_row_, row);
     return;
   }
   // A row at or above one already gathered means the screen is being
@@ -106,6 +120,15 @@ void TextConsole::Write(std::string_view bytes) {
   // Line output comes in long runs (the network text): it goes out in large
   // blocks, and at least every kFlushIntervalMs, through the writer thread.
   if (ansi_) {
+    // Lines written over the progress line take its row. (The rows matter
+    // only to the progress line: the network text of a dialogue run is not
+    // counted.)
+    if (progress_ == ProgressShown::kScreen) {
+      const int from = cursor_row_;
+      cursor_row_ += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+      lowest_row_ = std::max(lowest_row_, cursor_row_);
+      if (progress_row_ > from && progress_row_ <= cursor_row_) EraseProgressRow();
+    }
     Emit(bytes);
     if (platform::CoarseMilliseconds() - last_flush_ms_ >= kFlushIntervalMs) QueueOut();
     return;
@@ -139,8 +162,62 @@ void TextConsole::Write(std::string_view bytes) {
 }
 
 void TextConsole::Progress(int row, int col, std::string_view text) {
-  if (!ansi_) return;
+  if (!ansi_ || progress_ != ProgressShown::kNone) return;
   WriteAt(row, col, text);
+}
+
+// --- the progress line -----------------------------------------------------------
+
+void TextConsole::ShowProgress(ProgressShown where, int err_fd) {
+  progress_ = where == ProgressShown::kScreen && !ansi_ ? ProgressShown::kNone : where;
+  progress_fd_ = err_fd;
+}
+
+void TextConsole::StepBegins(std::string_view operation) {
+  if (progress_ == ProgressShown::kNone || operation == step_operation_) return;
+  step_operation_.assign(operation);
+  const std::string_view label = StepLabel(operation);
+  if (label.empty() || label == step_label_) return;
+  step_label_ = label;
+  DrawProgress(ProgressLine(label, -1));
+}
+
+void TextConsole::StepDone(int64_t done, int64_t total) {
+  if (progress_ == ProgressShown::kNone || step_label_.empty() || total <= 0) return;
+  const int64_t percent = std::clamp<int64_t>(done, 0, total) * 100 / total;
+  DrawProgress(ProgressLine(step_label_, static_cast<int>(percent)));
+}
+
+// The cursor is saved and put back around the line, so that the screen's own
+// text goes on where it was.
+void TextConsole::DrawProgress(const std::string& text) {
+  if (restored_) return;
+  progress_text_ = text;
+  if (progress_ == ProgressShown::kErrorStream) {
+    progress_on_stream_ = terminal::WriteAll(progress_fd_, "\r" + text + "\x1b[K");
+    return;
+  }
+  const int row = lowest_row_ + 2;
+  std::string bytes = kSaveCursor;
+  if (progress_row_ >= 0 && progress_row_ != row) bytes += MoveTo(progress_row_, 0) + kEraseLine;
+  bytes += MoveTo(row, 1) + kEraseLine + text + kRestoreCursor;
+  progress_row_ = row;
+  Emit(bytes);
+  QueueOut();
+}
+
+void TextConsole::EraseProgressRow() {
+  if (progress_row_ >= 0) {
+    Emit(kSaveCursor + MoveTo(progress_row_, 0) + kEraseLine + kRestoreCursor);
+  }
+  progress_row_ = -1;
+}
+
+void TextConsole::RemoveProgress() {
+  if (progress_on_stream_) (void)terminal::WriteAll(progress_fd_, "\r\x1b[K");
+  progress_on_stream_ = false;
+  EraseProgressRow();
+  progress_text_.clear();
 }
 
 void TextConsole::PlaceText(int row, int col, std::string_view text) {
@@ -231,7 +308,10 @@ void TextConsole::Form(std::vector<Field>& fields) {
   // On a plain screen the rows of the prompts wait for the fields' values.
   FlushOut();
   if (ansi_) {
-    for (const Field& field : fields) DrawField(field, true);
+    for (const Field& field : fields) {
+      DrawField(field, true);
+      lowest_row_ = std::max(lowest_row_, field.row);
+    }
   }
   size_t current = 0;
   while (current < fields.size()) {

@@ -35,6 +35,16 @@ class TextConsole : public Console {
   size_t Alert(const std::vector<std::string>& lines,
                const std::vector<std::string>& choices) override;
   void Progress(int row, int col, std::string_view text) override;
+  void StepBegins(std::string_view operation) override;
+  void StepDone(int64_t done, int64_t total) override;
+
+  // Where the progress line of a run for scripts goes: nowhere; a line of
+  // the ANSI screen two rows below the lowest one written since the screen
+  // was cleared; or one line of the stream `err_fd` (a terminal while the
+  // screen is not), written over in place. Either way the percentages of
+  // the steps' own screens (Progress) are left out.
+  enum class ProgressShown { kNone, kScreen, kErrorStream };
+  void ShowProgress(ProgressShown where, int err_fd = 2);
 
   // Writes out everything held back.
   void Flush();
@@ -72,6 +82,11 @@ class TextConsole : public Console {
   void EmitLine(std::string_view text);  // starts a new line when one is open
 
   void DrawField(const Field& field, bool active);
+  // The progress line drawn anew with this text; EraseProgressRow takes it
+  // off the screen until the next drawing, RemoveProgress for good.
+  void DrawProgress(const std::string& text);
+  void EraseProgressRow();
+  void RemoveProgress();
   void DrawAlert(const std::vector<std::string>& lines, const std::vector<std::string>& choices,
                  size_t selected, bool erase);
 
@@ -88,6 +103,18 @@ class TextConsole : public Console {
   std::map<int, std::string> rows_;
   bool line_open_ = false;  // the last byte written was not a line end
   bool held_cr_ = false;    // a CR at the end of the last Write, maybe before LF
+  // ANSI screen rows: the cursor's, the lowest written since the last clear,
+  // and that of the progress line (-1: none shown, or written over).
+  int cursor_row_ = 0;
+  int lowest_row_ = 0;
+  int progress_row_ = -1;
+  // The progress line.
+  ProgressShown progress_ = ProgressShown::kNone;
+  int progress_fd_ = 2;
+  bool progress_on_stream_ = false;  // a line stands on the stream
+  std::string step_operation_;       // the last operation begun
+  std::string_view step_label_;      // the step shown
+  std::string progress_text_;        // the line last drawn
 };
 
 // The console for this process: terminal keys when stdin is a terminal, an

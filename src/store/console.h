@@ -3,6 +3,7 @@
 // terminal and piped back ends live in run/.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ class Console {
   virtual bool InputEnded() const { return false; }
   // Shows how far a long step is (a terminal only; others ignore it).
   virtual void Progress(int /*row*/, int /*col*/, std::string_view /*text*/) {}
+  // For a display of the run's progress: an operation of the program begins
+  // (its name as in the "Called from" lines), and how far the long step under
+  // way is. Consoles that show no such display ignore both.
+  virtual void StepBegins(std::string_view /*operation*/) {}
+  virtual void StepDone(int64_t /*done*/, int64_t /*total*/) {}
 };
 
 // A console with no screen and no keys, for work where nobody can answer:

@@ -26,6 +26,8 @@ void ProgressMeter::Check(int64_t done) {
   const int percent = static_cast<int>(std::clamp<int64_t>(done, 0, total_) * 100 / total_);
   if (percent == shown_) return;
   shown_ = percent;
+  console_.StepDone(done, total_);
+  if (row_ < 0) return;
   std::string text = std::to_string(percent) + "%";
   text.resize(4, ' ');
   console_.Progress(row_, col_, text);

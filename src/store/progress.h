@@ -1,6 +1,7 @@
 // How far a long step is, shown as a percentage after its progress message
 // through Console::Progress (a terminal draws it in place; other consoles
-// ignore it). The clock is read once every few thousand units of work.
+// ignore it) and told to Console::StepDone. The clock is read once every few
+// thousand units of work.
 #pragma once
 
 #include <chrono>
@@ -12,8 +13,9 @@ namespace wosnet {
 
 class ProgressMeter {
  public:
-  // The percentage goes at `row`, `col`; `total` is the whole work (bytes,
-  // records) and may be 0.
+  // The percentage goes at `row`, `col` (nowhere with a row below 0; the
+  // console's step display still hears of it); `total` is the whole work
+  // (bytes, records) and may be 0.
   ProgressMeter(Console& console, int row, int col, int64_t total);
 
   // Reports `done` units of the total; cheap unless the display is due.

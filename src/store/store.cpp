@@ -82,6 +82,7 @@ Choice Store::Alert(const Failure& failure) {
 }
 
 void Store::PushOperation(std::string name, int line) {
+  console_.StepBegins(name);
   operations_.push_back({std::move(name), line});
 }
 

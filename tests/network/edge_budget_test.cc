@@ -57,6 +57,14 @@ void ExpectSame(const Outputs& expected, const Outputs& got) {
   }
 }
 
+// The lines after "*Edges" in a network file's bytes, the empty last one
+// left out.
+int64_t EdgeLinesIn(const std::string& net) {
+  const size_t at = net.find("\r\n*Edges\r\n");
+  if (at == std::string::npos) return -1;
+  return std::count(net.begin() + static_cast<long>(at) + 8, net.end(), '\n') - 1;
+}
+
 class EdgeBudgetTest : public ::testing::TestWithParam<std::tuple<std::string, char>> {
  protected:
   void SetUp() override {
@@ -70,14 +78,18 @@ class EdgeBudgetTest : public ::testing::TestWithParam<std::tuple<std::string, c
   // The network steps with at most `edges_in_memory` edges in memory;
   // `before_counting` may change the vocabulary first.
   Outputs Network(size_t edges_in_memory, const std::function<void()>& before_counting = {}) {
+    EdgeLinesWritten edge_lines;
     UnitLists(store_, std::get<1>(GetParam()));
     VertexVocabulary(store_);
     if (before_counting) before_counting();
     {
       const EdgeRows written = PairCounting(store_, "3", edges_in_memory);
-      NetworkFiles(store_, "3", written);
+      edge_lines = NetworkFiles(store_, "3", written);
     }
     store_.FullReset();
+    // The edge lines counted as written are those the files hold.
+    EXPECT_EQ(edge_lines.whole, EdgeLinesIn(ReadFile(dir_.path() / "mtrx.net")));
+    EXPECT_EQ(edge_lines.fractional, EdgeLinesIn(ReadFile(dir_.path() / "fmtrx3.net")));
     return Outputs{ReadDbfMasked(dir_.path() / "edgelist.dbf"), ReadFile(dir_.path() / "both.ntx"),
                    ReadFile(dir_.path() / "mtrx.net"), ReadFile(dir_.path() / "fmtrx3.net")};
   }

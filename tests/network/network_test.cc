@@ -133,7 +133,7 @@ class Workspace {
 
   // Builds the network and closes every file, as the run's final reset does.
   void Build(char level, const std::string& equation) {
-    BuildNetwork(store_, level, equation);
+    BuildNetwork(store_, level, equation, {}, &edge_lines_);
     store_.FullReset();
     EXPECT_TRUE(console_.alerts.empty());
   }
@@ -147,6 +147,7 @@ class Workspace {
   }
 
   std::string File(const std::string& name) const { return ReadFile(dir_.path() / name); }
+  const EdgeLinesWritten& edge_lines() const { return edge_lines_; }
   const std::filesystem::path& dir() const { return dir_.path(); }
   const ScriptedConsole& console() const { return console_; }
 
@@ -154,6 +155,7 @@ class Workspace {
   TempDir dir_;
   ScriptedConsole console_;
   Store store_{console_, dir_.path()};
+  EdgeLinesWritten edge_lines_;
 };
 
 class NetworkTest : public ::testing::Test {
@@ -291,6 +293,9 @@ TEST_F(NetworkTest, EdgeWhoseWeightRoundsToZeroIsOnlyInTheWholeCountFile) {
     fractional.push_back(line);
   }
   EXPECT_EQ(work_.File("fmtrx2.net"), NetFile(fractional));
+  // Each file's own count of edge lines, for the run summary.
+  EXPECT_EQ(work_.edge_lines().whole, 4);
+  EXPECT_EQ(work_.edge_lines().fractional, 3);
 }
 
 // One document with 1,415 author rows of one unit pairs it with itself

@@ -131,7 +131,8 @@ TEST_P(StepwiseComparison, SameEdgesAtEveryLevel) {
   int levels_with_edges = 0;
   for (char level : {'A', 'I', 'C'}) {
     SCOPED_TRACE(std::string("level ") + level);
-    BuildNetwork(store, level, "3");
+    EdgeLinesWritten built;
+    BuildNetwork(store, level, "3", {}, &built);
     store.FullReset();
     const std::string edges = EdgeTableWithoutFval(dir.path() / "edgelist.dbf");
     const std::string index = ReadFile(dir.path() / "both.ntx");
@@ -141,8 +142,10 @@ TEST_P(StepwiseComparison, SameEdgesAtEveryLevel) {
     UnitLists(store, level);
     VertexVocabulary(store);
     StepwisePairCounting(store, "3");
-    NetworkFiles(store, "3", EdgeRows{});  // read back from the table
+    const EdgeLinesWritten read_back = NetworkFiles(store, "3", EdgeRows{});  // from the table
     store.FullReset();
+    EXPECT_EQ(read_back.whole, built.whole);
+    EXPECT_EQ(read_back.fractional, built.fractional);
     EXPECT_EQ(edges, EdgeTableWithoutFval(dir.path() / "edgelist.dbf"));
     EXPECT_EQ(index, ReadFile(dir.path() / "both.ntx"));
     EXPECT_EQ(whole, ReadFile(dir.path() / "mtrx.net"));

@@ -479,7 +479,7 @@ TEST(InputsTest, SummaryCountsAndWarnings) {
             "  cs1.dbf       4\n"
             "  words.dbf     4\n"
             "  edgelist.dbf  2\n"
-            "Network at author level: 4 vertices, 2 edges (mtrx.net, fmtrx3.net)\n"
+            "Network at author level: 4 vertices; 2 edges in mtrx.net, 2 in fmtrx3.net\n"
             "Map: 2 vertices of 4, 1 link, 1 cluster (quality 0.0000)\n"
             "Map files: mtrx.clu, mtrx.vec, map.txt, network.txt, map.json, map.gexf, map.svg, "
             "map.html, clusters.dbf\n"
@@ -536,6 +536,50 @@ TEST(InputsTest, CommandLineOfTheProgram) {
   }
 }
 
+// A run for scripts with a pipe for its screen: the banner of the run, no
+// introduction and no key wait, no network text unless asked for it, and
+// nothing of the progress line.
+TEST(InputsTest, RunForScriptsLogsItsScreensOnly) {
+  TempDir dir;
+  fs::copy_file(SourcePath("examples/data.txt"), dir.path() / "data.txt");
+  const std::string banner =
+      "\n"
+      "\n   Analysis of co-authorship networks at the level of authors, "
+      "\n   institutional or international relations for sets of "
+      "\n   documents from Web of Science, exported as plain text or tab-delimited. "
+      "\n   Input: data.txt"
+      "\n"
+      "\n   The output files are called \"mtrx.net\" for whole-number counting"
+      "\n   and \"fmtrx2.net\" for fractional counting."
+      "\n";  // the last line, empty, is a line end
+  const std::string screens =
+      " Processing. Please wait."
+      "\n Processing. Please wait."
+      "\n Processing. Please wait."
+      "\n"
+      "\n      The computer is operating on the files."
+      "\n";
+  // The keys are never read.
+  Outcome outcome = RunBinary(dir.path(), "--level c --equation 2 --no-map", "xyz");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("\nRun summary\n")), banner + screens);
+
+  outcome = RunBinary(dir.path(), "--level c --equation 2 --no-map --echo-network", "");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // The plain screen ends its lines with LF alone.
+  std::string network = ReadFile(dir.path() / "mtrx.net") + ReadFile(dir.path() / "fmtrx2.net");
+  for (size_t at; (at = network.find("\r\n")) != std::string::npos;) network.erase(at, 1);
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("\nRun summary\n")), banner + screens + network);
+
+  // A missing data.txt: the message alone.
+  fs::remove(dir.path() / "data.txt");
+  outcome = RunBinary(dir.path(), "--level c --no-map", "");
+  EXPECT_NE(outcome.out.find("\n           There is no file data.txt."), std::string::npos)
+      << outcome.out;
+  EXPECT_EQ(outcome.out.find("Press any key"), std::string::npos) << outcome.out;
+}
+
 // A piped run prints the summary after everything else, with no colour.
 TEST(InputsTest, SummaryComesLastOnStandardOutput) {
   TempDir dir;
@@ -546,7 +590,8 @@ TEST(InputsTest, SummaryComesLastOnStandardOutput) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_LT(outcome.out.rfind("*Edges"), at);
   EXPECT_NE(outcome.out.find("Records read: 8\nDocuments made: 8\n", at), std::string::npos);
-  EXPECT_NE(outcome.out.find("Network at country level: 9 vertices, 6 edges", at),
+  EXPECT_NE(outcome.out.find(
+                "Network at country level: 9 vertices; 6 edges in mtrx.net, 6 in fmtrx3.net\n", at),
             std::string::npos);
   EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(outcome.out.substr(outcome.out.rfind("Elapsed time: ")).back(), '\n');

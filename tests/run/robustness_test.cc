@@ -534,9 +534,16 @@ TEST(RobustnessTest, CtrlCRestoresTheTerminalAndTheNextRunStartsClean) {
 // The program on a pseudo-terminal in a job of its own, under a stand-in
 // shell: a session leader that made the job the terminal's foreground and
 // waits for it, reporting each stop, so that Ctrl-Z works as under a shell.
+// With `out_file` its standard output goes to that file instead.
 class TerminalJob {
  public:
-  explicit TerminalJob(const std::filesystem::path& dir) {
+  explicit TerminalJob(const std::filesystem::path& dir,
+                       const std::vector<std::string>& arguments = {},
+                       const std::string& out_file = "") {
+    std::vector<char*> argv = {const_cast<char*>(WOSNET_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave_, &before_);
     int report[2];
@@ -556,9 +563,14 @@ class TerminalJob {
         dup2(slave_, 0);
         dup2(slave_, 1);
         dup2(slave_, 2);
+        if (!out_file.empty()) {
+          const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (out < 0) _exit(127);
+          dup2(out, 1);
+        }
         if (chdir(dir.c_str()) != 0) _exit(127);
         alarm(600);
-        execl(WOSNET_BINARY, WOSNET_BINARY, static_cast<char*>(nullptr));
+        execv(WOSNET_BINARY, argv.data());
         _exit(127);
       }
       setpgid(job, job);
@@ -587,6 +599,11 @@ class TerminalJob {
   bool started() const { return job_ > 0; }
   pid_t job() const { return job_; }
   bool WaitFor(const std::string& text) { return WaitForText(master_, text, seen_); }
+  // Everything the terminal has shown, once the job has ended.
+  const std::string& Seen() {
+    WaitForText(master_, "\x04never", seen_, 300);
+    return seen_;
+  }
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -663,6 +680,45 @@ TEST(RobustnessTest, CtrlZGivesTheTerminalBackUntilTheRunGoesOn) {
   EXPECT_EQ(job.Status(), 0);
   EXPECT_TRUE(job.AsBefore());
   EXPECT_TRUE(std::filesystem::exists(dir / "mtrx.net"));
+}
+
+// A run for scripts on a terminal waits for no key and shows its steps, with
+// bars for the long ones, instead of the network text.
+TEST(RobustnessTest, RunForScriptsShowsItsStepsAndWaitsForNoKey) {
+  TempDir dir;
+  WriteFile(dir / "data.txt", ReadFile(SourcePath("tests/data/izsle-1.txt")));
+  const char* const steps[] = {"Import: tag lines", "Tables: addresses", "Network: counting pairs",
+                               "Network: writing the files", "Map"};
+  {
+    TerminalJob job(dir.path(), {"--level", "c"});
+    ASSERT_TRUE(job.started());
+    ASSERT_TRUE(job.WaitFor("Elapsed time: "));  // no key typed
+    EXPECT_EQ(job.Status(), 0);
+    const std::string& seen = job.Seen();
+    EXPECT_NE(seen.find("\r\n   Input: data.txt\r\n"), std::string::npos) << seen;
+    for (const char* step : steps) EXPECT_NE(seen.find(step), std::string::npos) << step;
+    EXPECT_NE(
+        seen.find("Map                               [####################################] 100%"),
+        std::string::npos);
+    EXPECT_EQ(seen.find("Any key >"), std::string::npos);
+    EXPECT_EQ(seen.find("*Edges"), std::string::npos);
+    EXPECT_TRUE(job.AsBefore());
+  }
+  // The screen in a file: the steps go to the error stream, the file is a
+  // plain log without them.
+  TempDir logs;
+  TerminalJob job(dir.path(), {"--level", "c", "--equation", "1"}, logs / "out");
+  ASSERT_TRUE(job.started());
+  EXPECT_EQ(job.Status(), 0);
+  const std::string& seen = job.Seen();
+  EXPECT_EQ(seen.rfind("\rImport: ", 0), 0u) << seen;
+  EXPECT_TRUE(seen.ends_with("\r\x1b[K")) << seen;
+  for (const char* step : steps) EXPECT_NE(seen.find(step), std::string::npos) << step;
+  const std::string log = ReadFile(logs / "out");
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.find("Network: "), std::string::npos);
+  EXPECT_NE(log.find("\nRun summary\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "fmtrx1.net"));
 }
 
 // --- one run per folder ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/progress_line.h"
 #include "run/terminal.h"
 #include "test_util.h"
 
@@ -167,6 +168,86 @@ TEST(AnsiConsoleTest, PositionsAndFields) {
             "\x1b[15;54H"                 // the cursor on it
             "\x1b[15;54H\x1b[7mY\x1b[0m"  // the typed value
             "\x1b[15;54HY");              // the form ended
+}
+
+// --- the progress line of a run for scripts ----------------------------------------
+
+TEST(ProgressLineTest, LabelBarAndPercentage) {
+  EXPECT_EQ(StepLabel("PAIRCOUNTING"), "Network: counting pairs");
+  EXPECT_EQ(StepLabel("CSAU"), "");  // within the addresses
+  EXPECT_EQ(StepLabel("MAIN"), "");
+  EXPECT_EQ(ProgressLine("Map", -1), "Map");
+  EXPECT_EQ(ProgressLine("Map", 0),
+            "Map                               [....................................]   0%");
+  EXPECT_EQ(ProgressLine("Network: counting pairs", 50),
+            "Network: counting pairs           [##################..................]  50%");
+  EXPECT_EQ(ProgressLine("Map", 100),
+            "Map                               [####################################] 100%");
+}
+
+const std::string kSave = "\x1b\x37";
+const std::string kBack = "\x1b\x38";
+
+// On the screen the line stands two rows below the lowest text since the
+// last clear, moves down when text comes below it, gives way to text written
+// over it, and leaves at the end; the steps' own percentages are not shown.
+TEST(AnsiConsoleTest, ProgressLineOnTheScreen) {
+  PipedConsoleFixture fixture("", true);
+  TextConsole& console = fixture.console();
+  console.ShowProgress(TextConsole::ProgressShown::kScreen);
+  console.Clear();
+  console.WriteAt(12, 1, "Processing.");
+  console.Progress(13, 26, "50% ");
+  console.StepBegins("MAIN");
+  console.StepBegins("PAIRCOUNTING");
+  console.StepBegins("PAIRCOUNTING");
+  console.StepDone(1, 4);
+  console.WriteAt(14, 1, "x");  // over the line
+  console.StepBegins("NETWORKFILES");
+  console.Clear();
+  console.Write("\r\n\r\n      The computer");
+  console.StepDone(2, 4);
+  console.Restore();
+  const std::string files = "Network: writing the files";
+  EXPECT_EQ(fixture.Screen(),
+            "\x1b[H\x1b[2J\x1b[13;2HProcessing." + kSave +
+                "\x1b[15;2H\x1b[2KNetwork: counting pairs" + kBack + kSave + "\x1b[15;2H\x1b[2K" +
+                ProgressLine("Network: counting pairs", 25) + kBack + kSave + "\x1b[15;1H\x1b[2K" +
+                kBack + "\x1b[15;2Hx" + kSave + "\x1b[17;2H\x1b[2K" + files + kBack +
+                "\x1b[H\x1b[2J" + kSave + "\x1b[3;2H\x1b[2K" + files + kBack + kSave +
+                "\x1b[3;1H\x1b[2K" + kBack + "\r\n\r\n      The computer" + kSave +
+                "\x1b[5;2H\x1b[2K" + ProgressLine(files, 50) + kBack + kSave + "\x1b[5;1H\x1b[2K" +
+                kBack + "\x1b[0m\r\n");
+}
+
+// With the screen in a file and the error stream on a terminal, the line
+// goes to the error stream, written over in place, and is wiped at the end.
+TEST(PipedConsoleTest, ProgressLineOnTheErrorStream) {
+  testing::TempDir dir;
+  const int err_fd = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(err_fd, 0);
+  {
+    PipedConsoleFixture fixture("", false);
+    TextConsole& console = fixture.console();
+    console.ShowProgress(TextConsole::ProgressShown::kErrorStream, err_fd);
+    console.Write("\r\nline");
+    console.StepBegins("TEXTPASS");
+    console.StepDone(3, 4);
+    console.StepBegins("CSAU");
+    console.StepDone(9, 0);  // no total: nothing
+    console.Restore();
+    EXPECT_EQ(fixture.Screen(), "\nline\n");
+  }
+  close(err_fd);
+  EXPECT_EQ(testing::ReadFile(dir.path() / "err"),
+            "\rImport: authors and text fields\x1b[K\r" +
+                ProgressLine("Import: authors and text fields", 75) + "\x1b[K\r\x1b[K");
+  // A plain screen has no rows to put the line on.
+  PipedConsoleFixture plain("", false);
+  plain.console().ShowProgress(TextConsole::ProgressShown::kScreen);
+  plain.console().StepBegins("TEXTPASS");
+  plain.console().StepDone(3, 4);
+  EXPECT_EQ(plain.Screen(), "");
 }
 
 // The network text on a terminal: many lines written while the reader is

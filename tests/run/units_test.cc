@@ -149,7 +149,7 @@ TEST(UnitsTest, ThesaurusFromTheFolderOrTheCommandLine) {
             "\xEF\xBB\xBFlabel\treplace by\r\nturkey\tTurkiye\r\nMALAYSIA\t\r\n");
   Outcome outcome = RunBinary(dir.path(), "", "NC3");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("Network at country level: 8 vertices, "), std::string::npos)
+  EXPECT_NE(outcome.out.find("Network at country level: 8 vertices; "), std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("\nThesaurus thesaurus.txt: 1 unit replaced, 1 unit removed (1 "
                              "record left out of cs1.dbf)\n"),
