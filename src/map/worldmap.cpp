@@ -516,7 +516,8 @@ std::string WorldJson(const Map& map) {
   }
   std::string out = "{\"width\":" + FixedText(kWorldPlotWidth + 2 * kWorldPlotLeft, 0) +
                     ",\"height\":" + FixedText(plot.height() + 2 * kWorldPlotTop, 1) +
-                    ",\n\"land\":\"" + HexColour(kLand) + "\",\n\"outlines\":[";
+                    ",\n\"ocean\":\"" + HexColour(kOcean) + "\",\n\"sphere\":\"" +
+                    SpherePath(plot) + "\",\n\"outlines\":[";
   bool first = true;
   for (size_t c = 0; c < world::WorldCountries().size(); ++c) {
     const world::WorldCountry& country = world::WorldCountries()[c];

@@ -1,7 +1,9 @@
 // The page of map.html: draws the map's data (the JSON element #map-data) on
 // a canvas that pans and zooms, with labels placed largest first where they
 // meet no other, details of a vertex on hover and click, a search, switches
-// and a cluster filter. Plain script, no library, works from file://.
+// and a cluster filter; at country level, a switch to the world map (the
+// countries' outlines and the units at their centres). Plain script, no
+// library, works from file://.
 (function () {
   'use strict';
 
@@ -14,8 +16,13 @@
   const details = document.getElementById('details');
 
   // Vertices as typed arrays; y points down on the screen, up in the map.
+  // The world view puts them at their countries' centres on the world's plot
+  // (y down already); a unit that names no country is not shown there.
+  const world = data.world || null;
   const X = Float64Array.from(data.x);
   const Y = Float64Array.from(data.y, (y) => -y);
+  const offMap = new Uint8Array(n);
+  let viewName = 'layout';
   const cluster = Uint32Array.from(data.cluster);
   // Vertices far from the rest, drawn in a band along the frame (as in map.svg).
   const atEdge = new Uint8Array(n);
@@ -56,30 +63,47 @@
   }
 
   // The extent of the map and a grid over it for finding the vertex under
-  // the pointer.
-  let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity;
-  for (let i = 0; i < n; i++) {
-    minX = Math.min(minX, X[i]); maxX = Math.max(maxX, X[i]);
-    minY = Math.min(minY, Y[i]); maxY = Math.max(maxY, Y[i]);
-  }
-  if (n === 0) { minX = minY = -1; maxX = maxY = 1; }
-  const spanX = Math.max(maxX - minX, 1e-9), spanY = Math.max(maxY - minY, 1e-9);
-  const gridSide = Math.max(1, Math.min(512, Math.ceil(Math.sqrt(n / 2))));
-  const cellW = spanX / gridSide, cellH = spanY / gridSide;
-  const gridStart = new Uint32Array(gridSide * gridSide + 1);
-  const gridList = new Uint32Array(n);
-  const cellOf = (i) => {
-    const cx = Math.min(gridSide - 1, Math.floor((X[i] - minX) / cellW));
-    const cy = Math.min(gridSide - 1, Math.floor((Y[i] - minY) / cellH));
-    return cy * gridSide + cx;
-  };
-  {
+  // the pointer; made again when the view switches between layout and world.
+  let minX, maxX, minY, maxY, spanX, spanY, gridSide, cellW, cellH, gridStart, gridList;
+  function usePlaces(name) {
+    viewName = name;
+    for (let i = 0; i < n; i++) {
+      const onWorld = name === 'world';
+      const x = onWorld ? world.x[i] : data.x[i], y = onWorld ? world.y[i] : -data.y[i];
+      offMap[i] = x === null ? 1 : 0;
+      X[i] = x === null ? 0 : x;
+      Y[i] = y === null ? 0 : y;
+    }
+    minX = Infinity; maxX = -Infinity; minY = Infinity; maxY = -Infinity;
+    if (name === 'world') {
+      minX = 0; maxX = world.width; minY = 0; maxY = world.height;
+    } else {
+      for (let i = 0; i < n; i++) {
+        minX = Math.min(minX, X[i]); maxX = Math.max(maxX, X[i]);
+        minY = Math.min(minY, Y[i]); maxY = Math.max(maxY, Y[i]);
+      }
+      if (n === 0) { minX = minY = -1; maxX = maxY = 1; }
+    }
+    spanX = Math.max(maxX - minX, 1e-9); spanY = Math.max(maxY - minY, 1e-9);
+    gridSide = Math.max(1, Math.min(512, Math.ceil(Math.sqrt(n / 2))));
+    cellW = spanX / gridSide; cellH = spanY / gridSide;
+    gridStart = new Uint32Array(gridSide * gridSide + 1);
+    gridList = new Uint32Array(n);
+    const cellOf = (i) => {
+      const cx = Math.max(0, Math.min(gridSide - 1, Math.floor((X[i] - minX) / cellW)));
+      const cy = Math.max(0, Math.min(gridSide - 1, Math.floor((Y[i] - minY) / cellH)));
+      return cy * gridSide + cx;
+    };
     const cells = new Uint32Array(n);
     for (let i = 0; i < n; i++) { cells[i] = cellOf(i); gridStart[cells[i] + 1]++; }
     for (let c = 0; c < gridSide * gridSide; c++) gridStart[c + 1] += gridStart[c];
     const fill = gridStart.slice(0, gridSide * gridSide);
     for (let i = 0; i < n; i++) gridList[fill[cells[i]]++] = i;
   }
+  usePlaces('layout');
+  // The world's outlines as paths in the world plot's units, made once.
+  const outlines = world ? world.outlines.map(([fill, d]) => ({ fill, path: new Path2D(d) })) : [];
+  const sphere = world ? new Path2D(world.sphere) : null;
 
   // What is shown.
   const state = {
@@ -107,7 +131,7 @@
     if (c === 0) return;
     let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
     for (let i = 0; i < n; i++) {
-      if (cluster[i] !== c) continue;
+      if (cluster[i] !== c || offMap[i]) continue;
       x0 = Math.min(x0, X[i]); x1 = Math.max(x1, X[i]); y0 = Math.min(y0, Y[i]); y1 = Math.max(y1, Y[i]);
     }
     if (!(x1 >= x0)) return;
@@ -135,7 +159,7 @@
     return data.viridis[Math.round(t * (data.viridis.length - 1))];
   }
   const vertexColour = (i) => (state.colour === 'year' ? yearColour(i) : clusterColour(cluster[i]));
-  const shown = (i) => state.cluster === 0 || cluster[i] === state.cluster;
+  const shown = (i) => !offMap[i] && (state.cluster === 0 || cluster[i] === state.cluster);
 
   // The vertices grouped by colour, largest first within a group.
   let groups = null;
@@ -184,6 +208,22 @@
     const s = view.scale, ox = view.x, oy = view.y;
     const base = baseRadius() * Math.sqrt(zoom());
     const W = view.width, H = view.height;
+
+    // The world view's countries under everything, in the plot's units.
+    if (viewName === 'world') {
+      context.setTransform(ratio * s, 0, 0, ratio * s, ratio * ox, ratio * oy);
+      context.strokeStyle = '#ffffff';
+      context.lineWidth = 0.5 / s;
+      context.lineJoin = 'round';
+      context.fillStyle = world.ocean;
+      context.fill(sphere);
+      for (const outline of outlines) {
+        context.fillStyle = outline.fill;
+        context.fill(outline.path);
+        context.stroke(outline.path);
+      }
+      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    }
 
     // Links: the strongest `state.links`, width and opacity by strength,
     // in batches of one colour and one width.
@@ -386,6 +426,7 @@
   }
 
   function focusOn(i) {
+    if (offMap[i]) setView('layout');
     state.focus = i;
     if (state.cluster !== 0 && cluster[i] !== state.cluster) selectCluster(0);
     const z = Math.max(zoom(), 4);
@@ -513,6 +554,32 @@
   document.getElementById('year-low').textContent = data.yearLow === null ? '' : data.yearLow.toFixed(1);
   document.getElementById('year-high').textContent = data.yearHigh === null ? '' : data.yearHigh.toFixed(1);
 
+  // The switch between the layout and the world map, at country level.
+  const viewSwitch = document.getElementById('view');
+  function setView(name) {
+    if (!world || name === viewName) return;
+    usePlaces(name);
+    viewSwitch.value = name;
+    document.getElementById('worldbar').hidden = name !== 'world';
+    tooltip.hidden = true;
+    state.hover = -1;
+    fitTo(state.cluster);
+    redraw();
+  }
+  if (world) {
+    document.getElementById('view-switch').hidden = false;
+    viewSwitch.addEventListener('change', () => setView(viewSwitch.value));
+    const classes = document.getElementById('world-classes');
+    for (const [colour, label] of world.classes) {
+      const item = element('span');
+      const swatch = element('span', undefined, 'swatch');
+      swatch.style.background = colour;
+      item.appendChild(swatch);
+      item.appendChild(document.createTextNode(label));
+      classes.appendChild(item);
+    }
+  }
+
   // The cluster list: clicking one shows only it; clicking it again, all.
   const clusterList = document.getElementById('clusters');
   function selectCluster(c) {
@@ -535,6 +602,7 @@
   }
   const caption = document.getElementById('caption');
   for (const line of data.caption) caption.appendChild(element('p', line));
+  if (world && world.note) caption.appendChild(element('p', world.note, 'world-note'));
 
   function resize() {
     const ratio = window.devicePixelRatio || 1;
@@ -567,6 +635,10 @@
     // Draws at once; the milliseconds it took.
     drawNow: () => { const start = performance.now(); draw(); return performance.now() - start; },
     zoomBy: (factor) => { view.scale *= factor; redraw(); },
+    // 'layout' or 'world'; whether a vertex is drawn in the view.
+    view: () => viewName,
+    setView: (name) => setView(name),
+    onMap: (i) => !offMap[i],
   };
   resize();
 })();
