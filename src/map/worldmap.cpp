@@ -261,8 +261,8 @@ std::string MissingNote(const Map& map, const Placed& placed) {
   if (placed.missing.empty()) return {};
   std::string note =
       "Not on the map: " + draw::Grouped(static_cast<int64_t>(placed.missing.size())) +
-      (placed.missing.size() == 1 ? " unit" : " units") +
-      " that name no country of the outlines, with their links: ";
+      (placed.missing.size() == 1 ? " unit that names" : " units that name") +
+      " no country of the outlines, with their links: ";
   for (size_t k = 0; k < placed.missing.size(); ++k) {
     const MapVertex& vertex = map.vertices[placed.missing[k]];
     note += (k > 0 ? "; " : "") + vertex.label;
@@ -398,7 +398,9 @@ std::string WorldMapSvg(const Map& map) {
            "\" height=\"" + FixedText(height, 0) + "\" fill=\"#ffffff\"/>\n";
   }
 
-  out += "<path id=\"sphere\" d=\"" + SpherePath(plot) + "\" fill=\"" + HexColour(kOcean) +
+  const std::string sphere = SpherePath(plot);
+  out += "<defs><clipPath id=\"world\"><path d=\"" + sphere + "\"/></clipPath></defs>\n";
+  out += "<path id=\"sphere\" d=\"" + sphere + "\" fill=\"" + HexColour(kOcean) +
          "\" stroke=\"#c8c8c8\" stroke-width=\"0.5\"/>\n";
   // The countries: the network's shaded by documents, the others pale.
   std::vector<int64_t> shade_documents(world::WorldCountries().size(), -1);
@@ -423,7 +425,7 @@ std::string WorldMapSvg(const Map& map) {
   double strongest = 0;
   for (uint32_t e : arcs) strongest = std::max(strongest, map.links[e].strength);
   out += "<g id=\"links\" fill=\"none\" stroke=\"" + HexColour(kArc) +
-         "\" stroke-linecap=\"round\">\n";
+         "\" stroke-linecap=\"round\" clip-path=\"url(#world)\">\n";
   for (uint32_t e : arcs) {
     const NetworkLink& link = map.links[e];
     const double t = strongest > 0 ? std::sqrt(link.strength / strongest) : 1;
@@ -516,8 +518,8 @@ std::string WorldJson(const Map& map) {
   }
   std::string out = "{\"width\":" + FixedText(kWorldPlotWidth + 2 * kWorldPlotLeft, 0) +
                     ",\"height\":" + FixedText(plot.height() + 2 * kWorldPlotTop, 1) +
-                    ",\n\"ocean\":\"" + HexColour(kOcean) + "\",\n\"sphere\":\"" +
-                    SpherePath(plot) + "\",\n\"outlines\":[";
+                    ",\n\"land\":\"" + HexColour(kLand) + "\",\n\"ocean\":\"" + HexColour(kOcean) +
+                    "\",\n\"sphere\":\"" + SpherePath(plot) + "\",\n\"outlines\":[";
   bool first = true;
   for (size_t c = 0; c < world::WorldCountries().size(); ++c) {
     const world::WorldCountry& country = world::WorldCountries()[c];
