@@ -34,13 +34,14 @@ constexpr double kLabelBelow = 0.62;
 constexpr double kLabelBaseline = 0.35;
 
 // The outlines' colours: land outside the network, its borders, and the
-// sequential scale of the network's countries, from pale to dark blue.
+// sequential scale of the network's countries, from pale to dark slate:
+// unsaturated, so that the circles' cluster colours stand out on every class.
 constexpr Rgb kOcean{243, 246, 249};
 constexpr Rgb kLand{226, 226, 226};
 constexpr Rgb kBorder{255, 255, 255};
-constexpr Rgb kPale{200, 220, 240};
-constexpr Rgb kDark{33, 102, 172};
-constexpr Rgb kArc{60, 60, 60};
+constexpr Rgb kPale{214, 222, 232};
+constexpr Rgb kDark{84, 100, 122};
+constexpr Rgb kArc{130, 62, 24};
 
 struct Pixel {
   double x = 0, y = 0;
@@ -439,7 +440,7 @@ std::string WorldMapSvg(const Map& map) {
   // The circles, the largest first.
   std::vector<Pixel> at(map.vertices.size());
   std::vector<double> radius(map.vertices.size());
-  out += "<g id=\"vertices\" stroke=\"#ffffff\" stroke-width=\"0.5\" fill-opacity=\"0.85\">\n";
+  out += "<g id=\"vertices\" stroke=\"#ffffff\" stroke-width=\"0.6\" fill-opacity=\"0.9\">\n";
   for (uint32_t i : largest_first) {
     if (placed.country[i] == nullptr) continue;
     at[i] = plot.Of(placed.country[i]->centre);
@@ -518,6 +519,7 @@ std::string WorldJson(const Map& map) {
   }
   std::string out = "{\"width\":" + FixedText(kWorldPlotWidth + 2 * kWorldPlotLeft, 0) +
                     ",\"height\":" + FixedText(plot.height() + 2 * kWorldPlotTop, 1) +
+                    ",\"linksDrawn\":" + std::to_string(map.settings.world_links_drawn) +
                     ",\n\"land\":\"" + HexColour(kLand) + "\",\n\"ocean\":\"" + HexColour(kOcean) +
                     "\",\n\"sphere\":\"" + SpherePath(plot) + "\",\n\"outlines\":[";
   bool first = true;

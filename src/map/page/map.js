@@ -145,7 +145,15 @@
   // Radius in pixels: the figure's rule at the whole-map view, growing more
   // slowly than the distances as one zooms in, so that room opens up.
   const baseRadius = () => Math.min(8, Math.max(1.5, 0.42 * Math.sqrt(view.width * view.height / Math.max(n, 1))));
-  function radius(i, base) { return Math.min(4 * base, Math.max(Math.max(1.2, 0.45 * base), base * relative[i])); }
+  // On the world, worldmap.svg's rule: area by documents, the largest 14
+  // units of the world's plot across at the whole view.
+  let mostDocuments = 1;
+  for (let i = 0; i < n; i++) mostDocuments = Math.max(mostDocuments, documents[i]);
+  const worldRadius = (i) => Math.max(1.5, 14 * Math.sqrt(documents[i] / mostDocuments)) * view.fitScale * Math.sqrt(zoom());
+  function radius(i, base) {
+    if (viewName === 'world') return worldRadius(i);
+    return Math.min(4 * base, Math.max(Math.max(1.2, 0.45 * base), base * relative[i]));
+  }
   const fontSize = (i) => Math.min(16, Math.max(9, 8 + 2.5 * relative[i]));
 
   // Colours.
@@ -363,7 +371,7 @@
     const s = view.scale;
     const base = baseRadius() * Math.sqrt(zoom());
     const wx = (px - view.x) / s, wy = (py - view.y) / s;
-    const reach = (4 * base + 3) / s;
+    const reach = (Math.max(4 * base, viewName === 'world' ? 14 * view.fitScale * Math.sqrt(zoom()) : 0) + 3) / s;
     const cx0 = Math.max(0, Math.floor((wx - reach - minX) / cellW)), cx1 = Math.min(gridSide - 1, Math.floor((wx + reach - minX) / cellW));
     const cy0 = Math.max(0, Math.floor((wy - reach - minY) / cellH)), cy1 = Math.min(gridSide - 1, Math.floor((wy + reach - minY) / cellH));
     let best = -1, bestDistance = Infinity;
@@ -560,6 +568,7 @@
     if (!world || name === viewName) return;
     usePlaces(name);
     viewSwitch.value = name;
+    setLinks(Math.min(name === 'world' ? world.linksDrawn : data.linksDrawn, m));
     document.getElementById('worldbar').hidden = name !== 'world';
     tooltip.hidden = true;
     state.hover = -1;
