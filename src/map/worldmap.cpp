@@ -549,7 +549,21 @@ std::string WorldJson(const Map& map) {
     out +=
         placed.country[i] == nullptr ? "null" : FixedText(plot.Of(placed.country[i]->centre).y, 2);
   }
-  out += "],\n\"note\":" + draw::JsonString(MissingNote(map, placed)) + "}";
+  out += "],\n\"lon\":[";
+  for (size_t i = 0; i < map.vertices.size(); ++i) {
+    out += i > 0 ? "," : "";
+    out += placed.country[i] == nullptr ? "null" : ShortestText(placed.country[i]->centre.lon);
+  }
+  out += "],\n\"lat\":[";
+  for (size_t i = 0; i < map.vertices.size(); ++i) {
+    out += i > 0 ? "," : "";
+    out += placed.country[i] == nullptr ? "null" : ShortestText(placed.country[i]->centre.lat);
+  }
+  out += "],\n\"projection\":{\"scale\":" + ShortestText(WorldScale()) +
+         ",\"centreX\":" + ShortestText(kWorldPlotLeft + kWorldPlotWidth / 2) +
+         ",\"top\":" + ShortestText(kWorldPlotTop) +
+         ",\"topY\":" + ShortestText(world::EqualEarth({0, kWorldNorth}).y) + "}";
+  out += ",\n\"note\":" + draw::JsonString(MissingNote(map, placed)) + "}";
   return out;
 }
 

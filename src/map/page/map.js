@@ -105,6 +105,51 @@
   const outlines = world ? world.outlines.map(([fill, d]) => ({ fill, path: new Path2D(d) })) : [];
   const sphere = world ? new Path2D(world.sphere) : null;
 
+  // A link on the world as worldmap.svg draws it: the great-circle arc
+  // between the two centres on Equal Earth, cut at the antimeridian; pieces
+  // of points in the world plot's units, made once per link.
+  const arcs = new Map();
+  function equalEarth(lon, lat) {
+    const p = world.projection;
+    const theta = Math.asin(Math.sqrt(3) / 2 * Math.sin(lat * Math.PI / 180));
+    const t2 = theta * theta, t6 = t2 * t2 * t2;
+    const x = 2 * Math.sqrt(3) * (lon * Math.PI / 180) * Math.cos(theta) /
+      (3 * (9 * 0.003796 * t6 * t2 + 7 * 0.000893 * t6 + 3 * -0.081106 * t2 + 1.340264));
+    const y = theta * (0.003796 * t6 * t2 + 0.000893 * t6 + -0.081106 * t2 + 1.340264);
+    return [p.centreX + x * p.scale, p.top + (p.topY - y) * p.scale];
+  }
+  function arcOf(e) {
+    if (arcs.has(e)) return arcs.get(e);
+    const unit = (i) => {
+      const lat = world.lat[i] * Math.PI / 180, lon = world.lon[i] * Math.PI / 180;
+      return [Math.cos(lat) * Math.cos(lon), Math.cos(lat) * Math.sin(lon), Math.sin(lat)];
+    };
+    const a = unit(from[e]), b = unit(to[e]);
+    const omega = Math.acos(Math.max(-1, Math.min(1, a[0] * b[0] + a[1] * b[1] + a[2] * b[2])));
+    const steps = Math.max(2, Math.ceil(omega / 0.05));
+    const points = [];
+    for (let k = 0; k <= steps; k++) {
+      const t = k / steps;
+      const wa = omega > 1e-9 ? Math.sin((1 - t) * omega) / Math.sin(omega) : 1 - t;
+      const wb = omega > 1e-9 ? Math.sin(t * omega) / Math.sin(omega) : t;
+      const v = [0, 1, 2].map((c) => wa * a[c] + wb * b[c]);
+      points.push([Math.atan2(v[1], v[0]) * 180 / Math.PI, Math.atan2(v[2], Math.hypot(v[0], v[1])) * 180 / Math.PI]);
+    }
+    const pieces = [[]];
+    for (let k = 0; k < points.length; k++) {
+      if (k > 0 && Math.abs(points[k][0] - points[k - 1][0]) > 180) {
+        const [lon0, lat0] = points[k - 1], [lon1, lat1] = points[k];
+        const edge = lon0 > 0 ? 180 : -180;
+        const lat = lat0 + (edge - lon0) / (lon1 + 2 * edge - lon0) * (lat1 - lat0);
+        pieces[pieces.length - 1].push(...equalEarth(edge, lat));
+        pieces.push(equalEarth(-edge, lat));
+      }
+      pieces[pieces.length - 1].push(...equalEarth(points[k][0], points[k][1]));
+    }
+    arcs.set(e, pieces);
+    return pieces;
+  }
+
   // What is shown.
   const state = {
     colour: data.colourByYear ? 'year' : 'cluster',
@@ -251,8 +296,8 @@
       const same = state.colour === 'cluster' && cluster[a] === cluster[b];
       const key = (same ? clusterColour(cluster[a]) : '#a0a0a0') + level;
       let batch = batches.get(key);
-      if (!batch) { batch = { colour: key.slice(0, 7), level, lines: [] }; batches.set(key, batch); }
-      batch.lines.push(x1, y1, x2, y2);
+      if (!batch) { batch = { colour: key.slice(0, 7), level, lines: [], arcs: [] }; batches.set(key, batch); }
+      if (viewName === 'world') batch.arcs.push(e); else batch.lines.push(x1, y1, x2, y2);
     }
     context.lineCap = 'round';
     for (const batch of batches.values()) {
@@ -262,6 +307,14 @@
       context.beginPath();
       const l = batch.lines;
       for (let j = 0; j < l.length; j += 4) { context.moveTo(l[j], l[j + 1]); context.lineTo(l[j + 2], l[j + 3]); }
+      for (const e of batch.arcs) {
+        for (const piece of arcOf(e)) {
+          for (let j = 0; j < piece.length; j += 2) {
+            const x = piece[j] * s + ox, y = piece[j + 1] * s + oy;
+            if (j === 0) context.moveTo(x, y); else context.lineTo(x, y);
+          }
+        }
+      }
       context.stroke();
     }
     context.globalAlpha = 1;
@@ -282,7 +335,7 @@
       }
       context.fill();
     }
-    if (data.edge && data.edge.length > 0) {
+    if (data.edge && data.edge.length > 0 && viewName !== 'world') {
       context.strokeStyle = '#1a1a1a';
       context.lineWidth = 1.2;
       context.setLineDash([2, 1.5]);
@@ -320,10 +373,12 @@
       if (labels.length >= 800 || tried >= 6000) break;
       const i = k < 0 ? state.focus : order[k];
       if (!shown(i) || (k >= 0 && i === state.focus)) continue;
-      const x = X[i] * s + ox, y = Y[i] * s + oy;
+      const size = fontSize(i);
+      // On the world, below the circle, so that the country's shade shows.
+      const below = viewName === 'world' ? radius(i, base) + 0.7 * size : 0;
+      const x = X[i] * s + ox, y = Y[i] * s + oy + below;
       if (x < 0 || y < 0 || x > W || y > H) continue;
       tried++;
-      const size = fontSize(i);
       const w = labelWidth(i, size);
       const box = [Math.max(2, Math.min(W - 2 - w, x - w / 2)), y - 0.6 * size, 0, y + 0.6 * size];
       box[2] = box[0] + w;
