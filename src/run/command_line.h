@@ -18,11 +18,12 @@ struct MapChoices {
   // default 25 at author level, as VOSviewer leaves out documents of more
   // than 25 authors, and no limit at the others.
   std::optional<size_t> max_units;
-  size_t min_cluster_size = 1;     // smaller clusters join their best neighbour
-  size_t links_drawn = 1000;       // in map.svg, the strongest
-  size_t world_links_drawn = 200;  // in worldmap.svg (country level), the strongest
-  bool colour_by_year = false;     // map.svg coloured by average publication year
-  bool white_background = false;   // map.svg on white instead of transparent
+  size_t min_cluster_size = 1;    // smaller clusters join their best neighbour
+  size_t links_drawn = 1000;      // in map.svg, the strongest
+  bool colour_by_year = false;    // map.svg coloured by average publication year
+  bool white_background = false;  // map.svg on white instead of transparent
+  // In worldmap.svg (country level), the strongest.
+  size_t world_links_drawn = 200;
 };
 
 struct CommandLine {
