@@ -124,6 +124,39 @@ double TextWidth(std::string_view text, double font_size) {
   return static_cast<double>(thousandths) * font_size / 1000.0;
 }
 
+// `text` shortened until it fits `width` at `font_size`.
+std::string Fitted(const std::string& text, double font_size, double width) {
+  std::string fitted = text;
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) characters += (text[i] & 0xC0) != 0x80;
+  while (characters > 1 && TextWidth(fitted, font_size) > width) {
+    fitted = Shortened(text, --characters);
+  }
+  return fitted;
+}
+
+// `text` in lines that fit `width` at `font_size`, broken at spaces; a word
+// wider than the line is shortened.
+std::vector<std::string> Wrapped(std::string_view text, double font_size, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (line.empty() || TextWidth(longer, font_size) <= width) {
+      line = longer;
+    } else {
+      lines.push_back(Fitted(line, font_size, width));
+      line = std::string(word);
+    }
+  }
+  if (!line.empty()) lines.push_back(Fitted(line, font_size, width));
+  return lines;
+}
+
 std::vector<std::string> DrawingCaption(const Map& map, size_t links_shown, size_t at_edge) {
   std::vector<std::string> lines = CaptionSentences(map, true);
   const char level = map.settings.level;

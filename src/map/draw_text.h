@@ -29,6 +29,13 @@ std::string JsonString(std::string_view text);
 // metrics), so that a box of this width holds the text in either.
 double TextWidth(std::string_view text, double font_size);
 
+// `text` shortened until it fits `width` at `font_size`.
+std::string Fitted(const std::string& text, double font_size, double width);
+
+// `text` in lines that fit `width` at `font_size`, broken at spaces; a word
+// wider than the line is shortened.
+std::vector<std::string> Wrapped(std::string_view text, double font_size, double width);
+
 // The caption of a drawing: the map's sentences (the inputs by file name),
 // then what the drawing shows: the links drawn of how many, and how many
 // units far from the rest are drawn at the edge.

@@ -13,6 +13,7 @@
 #include "map/page/page_html.h"
 #include "map/palette.h"
 #include "map/text.h"
+#include "map/worldmap.h"
 
 namespace wosnet {
 namespace {
@@ -114,6 +115,7 @@ std::string Data(const Map& map) {
               [&](std::string& o, size_t e) { o += ShortestText(links[e].strength); });
   AppendArray(out, "whole", m,
               [&](std::string& o, size_t e) { o += std::to_string(links[e].whole); });
+  if (map.settings.level == 'C') out += "\"world\":" + WorldJson(map) + ",\n";
   out += "\"end\":true\n}";
   return out;
 }

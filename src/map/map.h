@@ -42,6 +42,7 @@ struct MapSettings {
   uint64_t seed = 0;
   // Drawing.
   size_t links_drawn = 1000;
+  size_t world_links_drawn = 200;  // worldmap.svg's arcs
   bool colour_by_year = false;
   bool white_background = false;
 };

@@ -154,39 +154,6 @@ Rgb YearColour(const MapVertex& vertex, const draw::YearRange& range) {
   return Viridis((vertex.year - range.low) / (range.high - range.low));
 }
 
-// `text` shortened until it fits `width` at `font_size`.
-std::string Fitted(const std::string& text, double font_size, double width) {
-  std::string fitted = text;
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) characters += (text[i] & 0xC0) != 0x80;
-  while (characters > 1 && draw::TextWidth(fitted, font_size) > width) {
-    fitted = draw::Shortened(text, --characters);
-  }
-  return fitted;
-}
-
-// `text` in lines that fit `width` at `font_size`, broken at spaces; a word
-// wider than the line is shortened.
-std::vector<std::string> Wrapped(std::string_view text, double font_size, double width) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (!text.empty()) {
-    const size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    if (word.empty()) continue;
-    const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
-    if (line.empty() || draw::TextWidth(longer, font_size) <= width) {
-      line = longer;
-    } else {
-      lines.push_back(Fitted(line, font_size, width));
-      line = std::string(word);
-    }
-  }
-  if (!line.empty()) lines.push_back(Fitted(line, font_size, width));
-  return lines;
-}
-
 void AppendText(std::string& out, double x, double y, double font_size, std::string_view text,
                 std::string_view extra = {}) {
   out += "<text x=\"" + FixedText(x, 2) + "\" y=\"" + FixedText(y, 2) + "\" font-size=\"" +
@@ -198,12 +165,12 @@ void AppendText(std::string& out, double x, double y, double font_size, std::str
 // A legend row of at most two lines; the y of the next row.
 double AppendLegendRow(std::string& out, double left, double y, const std::string& text) {
   std::vector<std::string> lines =
-      Wrapped(text, kLegendFontSize, kLegendLeft + kLegendWidth - left);
+      draw::Wrapped(text, kLegendFontSize, kLegendLeft + kLegendWidth - left);
   if (lines.size() > 2) {
     std::string rest = lines[1];
     for (size_t i = 2; i < lines.size(); ++i) rest += " " + lines[i];
     lines.resize(2);
-    lines[1] = Fitted(rest, kLegendFontSize, kLegendLeft + kLegendWidth - left);
+    lines[1] = draw::Fitted(rest, kLegendFontSize, kLegendLeft + kLegendWidth - left);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     AppendText(out, left + (i > 0 ? 6 : 0), y + kLegendLineHeight * static_cast<double>(i),
@@ -304,7 +271,8 @@ std::string SvgFile(const Map& map) {
       draw::DrawingCaption(map, links.size(), placement.edge_count);
   std::vector<std::string> caption;
   for (const std::string& sentence : sentences) {
-    for (std::string& line : Wrapped(sentence, kCaptionFontSize, kSvgWidth - 2 * kSvgPlotLeft))
+    for (std::string& line :
+         draw::Wrapped(sentence, kCaptionFontSize, kSvgWidth - 2 * kSvgPlotLeft))
       caption.push_back(std::move(line));
   }
   const double caption_top =

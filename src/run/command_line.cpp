@@ -90,6 +90,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->capture_default_str();
   app.add_option("--map-links", map.links_drawn, "map.svg draws this many of the strongest links")
       ->capture_default_str();
+  app.add_option("--map-world-links", map.world_links_drawn,
+                 "worldmap.svg (country level) draws this many of the strongest links as arcs")
+      ->capture_default_str();
   std::string colour = "cluster";
   app.add_option("--map-colour", colour, "map.svg colours the units by cluster or by year")
       ->check(CLI::IsMember(std::vector<std::string>{"cluster", "year"}, CLI::ignore_case))

@@ -22,6 +22,8 @@ struct MapChoices {
   size_t links_drawn = 1000;      // in map.svg, the strongest
   bool colour_by_year = false;    // map.svg coloured by average publication year
   bool white_background = false;  // map.svg on white instead of transparent
+  // In worldmap.svg (country level), the strongest.
+  size_t world_links_drawn = 200;
 };
 
 struct CommandLine {

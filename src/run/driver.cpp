@@ -293,6 +293,7 @@ MapSettings MapSettingsOf(const MapChoices& choices, const RunReport& report) {
   // co-authorship maps of authors.
   settings.repulsion = report.level == 'A' ? -1 : 1;
   settings.links_drawn = choices.links_drawn;
+  settings.world_links_drawn = choices.world_links_drawn;
   settings.colour_by_year = choices.colour_by_year;
   settings.white_background = choices.white_background;
   return settings;

@@ -9,6 +9,7 @@
 #include "map/pajek_partition.h"
 #include "map/svg.h"
 #include "map/vosviewer.h"
+#include "map/worldmap.h"
 #include "network/network_data.h"
 #include "store/whole_file.h"
 
@@ -55,6 +56,9 @@ void WriteMapFiles(Store& store, const MapSettings& settings, MapReport& report)
   for (const std::string& bytes : files) {
     const char* name = kMapFiles[k++];
     if (WriteWholeFile(store, name, bytes)) report.files.push_back(name);
+  }
+  if (map.settings.level == 'C' && WriteWholeFile(store, "worldmap.svg", WorldMapSvg(map))) {
+    report.files.push_back("worldmap.svg");
   }
   WriteClusterTable(store, map);
   report.files.push_back("clusters.dbf");

@@ -3,6 +3,8 @@
 them as a user would: no console error, the canvas drawn in the cluster
 colours, a search for a known unit finds it and shows its details, hovering
 a vertex shows its tooltip, and the cluster filter hides the other clusters.
+At country level the switch to the world map draws the countries' outlines,
+and the search and the tooltip work there too.
 
 usage: page_test.py [--screenshots DIR] --map MAP.HTML LABEL [--map ...]
 """
@@ -20,6 +22,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 
 def make_driver(profile):
@@ -114,6 +117,11 @@ def check_map(driver, path, label, screenshots):
     if screenshots:
         driver.save_screenshot(os.path.join(screenshots, pathlib.Path(path).stem + '-hover.png'))
 
+    world = driver.execute_script(
+        'return JSON.parse(document.getElementById("map-data").textContent).world || null')
+    if world:
+        check_world(driver, path, label, world, screenshots, expect, failures)
+
     # The cluster filter shows only the cluster chosen, from the whole view.
     ActionChains(driver).move_to_element(driver.find_element(By.ID, 'title')).perform()
     driver.get(pathlib.Path(path).resolve().as_uri())
@@ -137,6 +145,62 @@ def check_map(driver, path, label, screenshots):
     for failure in failures:
         print('  FAIL: ' + failure)
     return failures
+
+
+def hover(driver, i):
+    canvas = driver.find_element(By.ID, 'map')
+    x, y = driver.execute_script('return window.wosnetMap.screenOf(arguments[0])', i)
+    size = canvas.size
+    ActionChains(driver).move_to_element_with_offset(
+        canvas, int(round(x - size['width'] / 2)), int(round(y - size['height'] / 2))).perform()
+
+
+def check_world(driver, path, label, world, screenshots, expect, failures):
+    """The switch to the world view: outlines in their fills, the legend of
+    the shading, the unit found and its tooltip at its country, and back."""
+    ActionChains(driver).move_to_element(driver.find_element(By.ID, 'title')).perform()
+    switch = driver.find_element(By.ID, 'view')
+    expect(switch.is_displayed(), 'no view switch at country level')
+    Select(switch).select_by_value('world')
+    time.sleep(0.3)
+    expect(driver.execute_script('return window.wosnetMap.view()') == 'world',
+           'the switch did not show the world')
+    fills = sorted({fill for fill, _ in world['outlines']})
+    counts = colour_counts(driver, fills)
+    expect(counts.get(world['land'], 0) > 1000, 'no land drawn in the world view: %r' % counts)
+    shaded = [c for c in fills if c != world['land'] and counts[c] > 0]
+    expect(shaded, 'no country shaded by documents: %r' % counts)
+    expect(driver.find_element(By.ID, 'worldbar').is_displayed(), 'no legend of the shading')
+    found = driver.execute_script('return window.wosnetMap.find(arguments[0])[0]', label)
+    on_map = driver.execute_script('return window.wosnetMap.onMap(arguments[0])', found)
+    if on_map:
+        hover(driver, found)
+        tooltip = driver.find_element(By.ID, 'tooltip')
+        try:
+            wait_for(lambda: tooltip.is_displayed() and label in tooltip.text,
+                     'the tooltip on the world', 5)
+        except AssertionError as error:
+            failures.append(str(error))
+    if screenshots:
+        driver.save_screenshot(os.path.join(screenshots, pathlib.Path(path).stem + '-world.png'))
+    search = driver.find_element(By.ID, 'search')
+    search.clear()
+    search.send_keys(label)
+    search.send_keys(Keys.ENTER)
+    details = driver.find_element(By.ID, 'details')
+    try:
+        wait_for(lambda: details.is_displayed() and label in details.text,
+                 'the details of ' + label + ' on the world', 5)
+    except AssertionError as error:
+        failures.append(str(error))
+    # A unit off the world map, searched for, brings the layout back.
+    expected_view = 'world' if on_map else 'layout'
+    expect(driver.execute_script('return window.wosnetMap.view()') == expected_view,
+           'the view after the search: expected ' + expected_view)
+    Select(switch).select_by_value('layout')
+    time.sleep(0.2)
+    expect(driver.execute_script('return window.wosnetMap.view()') == 'layout',
+           'the switch did not bring the layout back')
 
 
 def main():

@@ -1,9 +1,10 @@
 #!/bin/bash
 # The maps of real exports in the programs that show them: the built program
 # runs on exports of tests/data at three levels, each in a folder of its own;
-# svg_check.py renders each map.svg with rsvg-convert (labels apart, inside
-# the picture, the links drawn as asked) and page_test.py opens each map.html
-# in headless Chromium. Without Chromium, chromedriver, Selenium or
+# svg_check.py renders each map.svg (and worldmap.svg at country level) with
+# rsvg-convert (labels apart, inside the picture, the links drawn as asked)
+# and page_test.py opens each map.html in headless Chromium (and its world
+# view at country level). Without Chromium, chromedriver, Selenium or
 # rsvg-convert the test is skipped (exit 77), unless WOSNET_REQUIRE_BROWSER
 # is set, when it fails.
 #   run_real_maps_test.sh WOSNET_BINARY OUTPUT_DIR
@@ -46,11 +47,21 @@ run_map() {
   in_map=$(wc -l < "$dir/network.txt")
   if [ "$in_map" -lt "$expected" ]; then expected=$in_map; fi
   "$python" "$here/svg_check.py" "$dir/map.svg" "$expected" "$out/$name.png"
+  # The world map at country level only, with the arcs its caption names.
+  if [ "$level" = country ]; then
+    "$python" "$here/svg_check.py" "$dir/worldmap.svg" caption "$out/$name-world.png"
+  elif [ -e "$dir/worldmap.svg" ]; then
+    echo "FAIL: worldmap.svg written at $level level" >&2
+    exit 1
+  fi
   cp "$dir/map.html" "$out/$name.html"
-  pages+=(--map "$out/$name.html" "$label")
+  # Label '-': no page test (a map too small for the page's colour check).
+  if [ "$label" != - ]; then pages+=(--map "$out/$name.html" "$label"); fi
 }
 run_map kthwos-author author default 'johansson, k' kthwos-1.txt
 run_map frontiers-country country 50 Germany frontiers-tab-1.txt
 run_map joined-institution institution default InstSciInformat sci2-1.txt tethne-1.txt \
   bibliometrix-1.txt
+run_map kthwos-country country default USA kthwos-1.txt
+run_map joined-country country default - sci2-1.txt tethne-1.txt bibliometrix-1.txt
 "$python" "$here/page_test.py" --screenshots "$out" "${pages[@]}"

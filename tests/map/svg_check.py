@@ -5,7 +5,10 @@ sans-serif) overlapping no other and inside the picture, and the number of
 links drawn.
 
 usage: svg_check.py MAP.SVG LINKS [PNG]
+
+LINKS 'caption': as many links (lines or arcs) drawn as the caption says.
 """
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -22,7 +25,7 @@ def sans_serif_font_file():
 
 
 def main():
-    path, links_expected = sys.argv[1], int(sys.argv[2])
+    path = sys.argv[1]
     png = sys.argv[3] if len(sys.argv) > 3 else path + '.png'
     failures = []
     root = ET.parse(path).getroot()
@@ -34,7 +37,12 @@ def main():
         failures.append('rsvg-convert: %d %s' % (render.returncode, render.stderr.strip()))
 
     groups = {g.get('id'): g for g in root.iter(SVG + 'g')}
-    drawn = len(groups['links'].findall(SVG + 'line'))
+    drawn = len(groups['links'].findall(SVG + 'line')) + len(groups['links'].findall(SVG + 'path'))
+    if sys.argv[2] == 'caption':
+        said = re.search(r'Drawn: (?:all|the) ([0-9,]+) ', root.find(SVG + 'desc').text)
+        links_expected = int(said.group(1).replace(',', '')) if said else -1
+    else:
+        links_expected = int(sys.argv[2])
     if drawn != links_expected:
         failures.append('%d links drawn, expected %d' % (drawn, links_expected))
 

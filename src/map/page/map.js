@@ -1,7 +1,9 @@
 // The page of map.html: draws the map's data (the JSON element #map-data) on
 // a canvas that pans and zooms, with labels placed largest first where they
 // meet no other, details of a vertex on hover and click, a search, switches
-// and a cluster filter. Plain script, no library, works from file://.
+// and a cluster filter; at country level, a switch to the world map (the
+// countries' outlines and the units at their centres). Plain script, no
+// library, works from file://.
 (function () {
   'use strict';
 
@@ -14,8 +16,13 @@
   const details = document.getElementById('details');
 
   // Vertices as typed arrays; y points down on the screen, up in the map.
+  // The world view puts them at their countries' centres on the world's plot
+  // (y down already); a unit that names no country is not shown there.
+  const world = data.world || null;
   const X = Float64Array.from(data.x);
   const Y = Float64Array.from(data.y, (y) => -y);
+  const offMap = new Uint8Array(n);
+  let viewName = 'layout';
   const cluster = Uint32Array.from(data.cluster);
   // Vertices far from the rest, drawn in a band along the frame (as in map.svg).
   const atEdge = new Uint8Array(n);
@@ -56,29 +63,91 @@
   }
 
   // The extent of the map and a grid over it for finding the vertex under
-  // the pointer.
-  let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity;
-  for (let i = 0; i < n; i++) {
-    minX = Math.min(minX, X[i]); maxX = Math.max(maxX, X[i]);
-    minY = Math.min(minY, Y[i]); maxY = Math.max(maxY, Y[i]);
-  }
-  if (n === 0) { minX = minY = -1; maxX = maxY = 1; }
-  const spanX = Math.max(maxX - minX, 1e-9), spanY = Math.max(maxY - minY, 1e-9);
-  const gridSide = Math.max(1, Math.min(512, Math.ceil(Math.sqrt(n / 2))));
-  const cellW = spanX / gridSide, cellH = spanY / gridSide;
-  const gridStart = new Uint32Array(gridSide * gridSide + 1);
-  const gridList = new Uint32Array(n);
-  const cellOf = (i) => {
-    const cx = Math.min(gridSide - 1, Math.floor((X[i] - minX) / cellW));
-    const cy = Math.min(gridSide - 1, Math.floor((Y[i] - minY) / cellH));
-    return cy * gridSide + cx;
-  };
-  {
+  // the pointer; made again when the view switches between layout and world.
+  let minX, maxX, minY, maxY, spanX, spanY, gridSide, cellW, cellH, gridStart, gridList;
+  function usePlaces(name) {
+    viewName = name;
+    for (let i = 0; i < n; i++) {
+      const onWorld = name === 'world';
+      const x = onWorld ? world.x[i] : data.x[i], y = onWorld ? world.y[i] : -data.y[i];
+      offMap[i] = x === null ? 1 : 0;
+      X[i] = x === null ? 0 : x;
+      Y[i] = y === null ? 0 : y;
+    }
+    minX = Infinity; maxX = -Infinity; minY = Infinity; maxY = -Infinity;
+    if (name === 'world') {
+      minX = 0; maxX = world.width; minY = 0; maxY = world.height;
+    } else {
+      for (let i = 0; i < n; i++) {
+        minX = Math.min(minX, X[i]); maxX = Math.max(maxX, X[i]);
+        minY = Math.min(minY, Y[i]); maxY = Math.max(maxY, Y[i]);
+      }
+      if (n === 0) { minX = minY = -1; maxX = maxY = 1; }
+    }
+    spanX = Math.max(maxX - minX, 1e-9); spanY = Math.max(maxY - minY, 1e-9);
+    gridSide = Math.max(1, Math.min(512, Math.ceil(Math.sqrt(n / 2))));
+    cellW = spanX / gridSide; cellH = spanY / gridSide;
+    gridStart = new Uint32Array(gridSide * gridSide + 1);
+    gridList = new Uint32Array(n);
+    const cellOf = (i) => {
+      const cx = Math.max(0, Math.min(gridSide - 1, Math.floor((X[i] - minX) / cellW)));
+      const cy = Math.max(0, Math.min(gridSide - 1, Math.floor((Y[i] - minY) / cellH)));
+      return cy * gridSide + cx;
+    };
     const cells = new Uint32Array(n);
     for (let i = 0; i < n; i++) { cells[i] = cellOf(i); gridStart[cells[i] + 1]++; }
     for (let c = 0; c < gridSide * gridSide; c++) gridStart[c + 1] += gridStart[c];
     const fill = gridStart.slice(0, gridSide * gridSide);
     for (let i = 0; i < n; i++) gridList[fill[cells[i]]++] = i;
+  }
+  usePlaces('layout');
+  // The world's outlines as paths in the world plot's units, made once.
+  const outlines = world ? world.outlines.map(([fill, d]) => ({ fill, path: new Path2D(d) })) : [];
+  const sphere = world ? new Path2D(world.sphere) : null;
+
+  // A link on the world as worldmap.svg draws it: the great-circle arc
+  // between the two centres on Equal Earth, cut at the antimeridian; pieces
+  // of points in the world plot's units, made once per link.
+  const arcs = new Map();
+  function equalEarth(lon, lat) {
+    const p = world.projection;
+    const theta = Math.asin(Math.sqrt(3) / 2 * Math.sin(lat * Math.PI / 180));
+    const t2 = theta * theta, t6 = t2 * t2 * t2;
+    const x = 2 * Math.sqrt(3) * (lon * Math.PI / 180) * Math.cos(theta) /
+      (3 * (9 * 0.003796 * t6 * t2 + 7 * 0.000893 * t6 + 3 * -0.081106 * t2 + 1.340264));
+    const y = theta * (0.003796 * t6 * t2 + 0.000893 * t6 + -0.081106 * t2 + 1.340264);
+    return [p.centreX + x * p.scale, p.top + (p.topY - y) * p.scale];
+  }
+  function arcOf(e) {
+    if (arcs.has(e)) return arcs.get(e);
+    const unit = (i) => {
+      const lat = world.lat[i] * Math.PI / 180, lon = world.lon[i] * Math.PI / 180;
+      return [Math.cos(lat) * Math.cos(lon), Math.cos(lat) * Math.sin(lon), Math.sin(lat)];
+    };
+    const a = unit(from[e]), b = unit(to[e]);
+    const omega = Math.acos(Math.max(-1, Math.min(1, a[0] * b[0] + a[1] * b[1] + a[2] * b[2])));
+    const steps = Math.max(2, Math.ceil(omega / 0.05));
+    const points = [];
+    for (let k = 0; k <= steps; k++) {
+      const t = k / steps;
+      const wa = omega > 1e-9 ? Math.sin((1 - t) * omega) / Math.sin(omega) : 1 - t;
+      const wb = omega > 1e-9 ? Math.sin(t * omega) / Math.sin(omega) : t;
+      const v = [0, 1, 2].map((c) => wa * a[c] + wb * b[c]);
+      points.push([Math.atan2(v[1], v[0]) * 180 / Math.PI, Math.atan2(v[2], Math.hypot(v[0], v[1])) * 180 / Math.PI]);
+    }
+    const pieces = [[]];
+    for (let k = 0; k < points.length; k++) {
+      if (k > 0 && Math.abs(points[k][0] - points[k - 1][0]) > 180) {
+        const [lon0, lat0] = points[k - 1], [lon1, lat1] = points[k];
+        const edge = lon0 > 0 ? 180 : -180;
+        const lat = lat0 + (edge - lon0) / (lon1 + 2 * edge - lon0) * (lat1 - lat0);
+        pieces[pieces.length - 1].push(...equalEarth(edge, lat));
+        pieces.push(equalEarth(-edge, lat));
+      }
+      pieces[pieces.length - 1].push(...equalEarth(points[k][0], points[k][1]));
+    }
+    arcs.set(e, pieces);
+    return pieces;
   }
 
   // What is shown.
@@ -107,7 +176,7 @@
     if (c === 0) return;
     let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
     for (let i = 0; i < n; i++) {
-      if (cluster[i] !== c) continue;
+      if (cluster[i] !== c || offMap[i]) continue;
       x0 = Math.min(x0, X[i]); x1 = Math.max(x1, X[i]); y0 = Math.min(y0, Y[i]); y1 = Math.max(y1, Y[i]);
     }
     if (!(x1 >= x0)) return;
@@ -121,7 +190,15 @@
   // Radius in pixels: the figure's rule at the whole-map view, growing more
   // slowly than the distances as one zooms in, so that room opens up.
   const baseRadius = () => Math.min(8, Math.max(1.5, 0.42 * Math.sqrt(view.width * view.height / Math.max(n, 1))));
-  function radius(i, base) { return Math.min(4 * base, Math.max(Math.max(1.2, 0.45 * base), base * relative[i])); }
+  // On the world, worldmap.svg's rule: area by documents, the largest 14
+  // units of the world's plot across at the whole view.
+  let mostDocuments = 1;
+  for (let i = 0; i < n; i++) mostDocuments = Math.max(mostDocuments, documents[i]);
+  const worldRadius = (i) => Math.max(1.5, 14 * Math.sqrt(documents[i] / mostDocuments)) * view.fitScale * Math.sqrt(zoom());
+  function radius(i, base) {
+    if (viewName === 'world') return worldRadius(i);
+    return Math.min(4 * base, Math.max(Math.max(1.2, 0.45 * base), base * relative[i]));
+  }
   const fontSize = (i) => Math.min(16, Math.max(9, 8 + 2.5 * relative[i]));
 
   // Colours.
@@ -135,7 +212,7 @@
     return data.viridis[Math.round(t * (data.viridis.length - 1))];
   }
   const vertexColour = (i) => (state.colour === 'year' ? yearColour(i) : clusterColour(cluster[i]));
-  const shown = (i) => state.cluster === 0 || cluster[i] === state.cluster;
+  const shown = (i) => !offMap[i] && (state.cluster === 0 || cluster[i] === state.cluster);
 
   // The vertices grouped by colour, largest first within a group.
   let groups = null;
@@ -185,6 +262,22 @@
     const base = baseRadius() * Math.sqrt(zoom());
     const W = view.width, H = view.height;
 
+    // The world view's countries under everything, in the plot's units.
+    if (viewName === 'world') {
+      context.setTransform(ratio * s, 0, 0, ratio * s, ratio * ox, ratio * oy);
+      context.strokeStyle = '#ffffff';
+      context.lineWidth = 0.5 / s;
+      context.lineJoin = 'round';
+      context.fillStyle = world.ocean;
+      context.fill(sphere);
+      for (const outline of outlines) {
+        context.fillStyle = outline.fill;
+        context.fill(outline.path);
+        context.stroke(outline.path);
+      }
+      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    }
+
     // Links: the strongest `state.links`, width and opacity by strength,
     // in batches of one colour and one width.
     const linkOrderNow = strongestLinks(state.strength);
@@ -203,8 +296,8 @@
       const same = state.colour === 'cluster' && cluster[a] === cluster[b];
       const key = (same ? clusterColour(cluster[a]) : '#a0a0a0') + level;
       let batch = batches.get(key);
-      if (!batch) { batch = { colour: key.slice(0, 7), level, lines: [] }; batches.set(key, batch); }
-      batch.lines.push(x1, y1, x2, y2);
+      if (!batch) { batch = { colour: key.slice(0, 7), level, lines: [], arcs: [] }; batches.set(key, batch); }
+      if (viewName === 'world') batch.arcs.push(e); else batch.lines.push(x1, y1, x2, y2);
     }
     context.lineCap = 'round';
     for (const batch of batches.values()) {
@@ -214,6 +307,14 @@
       context.beginPath();
       const l = batch.lines;
       for (let j = 0; j < l.length; j += 4) { context.moveTo(l[j], l[j + 1]); context.lineTo(l[j + 2], l[j + 3]); }
+      for (const e of batch.arcs) {
+        for (const piece of arcOf(e)) {
+          for (let j = 0; j < piece.length; j += 2) {
+            const x = piece[j] * s + ox, y = piece[j + 1] * s + oy;
+            if (j === 0) context.moveTo(x, y); else context.lineTo(x, y);
+          }
+        }
+      }
       context.stroke();
     }
     context.globalAlpha = 1;
@@ -234,7 +335,7 @@
       }
       context.fill();
     }
-    if (data.edge && data.edge.length > 0) {
+    if (data.edge && data.edge.length > 0 && viewName !== 'world') {
       context.strokeStyle = '#1a1a1a';
       context.lineWidth = 1.2;
       context.setLineDash([2, 1.5]);
@@ -272,10 +373,12 @@
       if (labels.length >= 800 || tried >= 6000) break;
       const i = k < 0 ? state.focus : order[k];
       if (!shown(i) || (k >= 0 && i === state.focus)) continue;
-      const x = X[i] * s + ox, y = Y[i] * s + oy;
+      const size = fontSize(i);
+      // On the world, below the circle, so that the country's shade shows.
+      const below = viewName === 'world' ? radius(i, base) + 0.7 * size : 0;
+      const x = X[i] * s + ox, y = Y[i] * s + oy + below;
       if (x < 0 || y < 0 || x > W || y > H) continue;
       tried++;
-      const size = fontSize(i);
       const w = labelWidth(i, size);
       const box = [Math.max(2, Math.min(W - 2 - w, x - w / 2)), y - 0.6 * size, 0, y + 0.6 * size];
       box[2] = box[0] + w;
@@ -323,7 +426,7 @@
     const s = view.scale;
     const base = baseRadius() * Math.sqrt(zoom());
     const wx = (px - view.x) / s, wy = (py - view.y) / s;
-    const reach = (4 * base + 3) / s;
+    const reach = (Math.max(4 * base, viewName === 'world' ? 14 * view.fitScale * Math.sqrt(zoom()) : 0) + 3) / s;
     const cx0 = Math.max(0, Math.floor((wx - reach - minX) / cellW)), cx1 = Math.min(gridSide - 1, Math.floor((wx + reach - minX) / cellW));
     const cy0 = Math.max(0, Math.floor((wy - reach - minY) / cellH)), cy1 = Math.min(gridSide - 1, Math.floor((wy + reach - minY) / cellH));
     let best = -1, bestDistance = Infinity;
@@ -386,6 +489,7 @@
   }
 
   function focusOn(i) {
+    if (offMap[i]) setView('layout');
     state.focus = i;
     if (state.cluster !== 0 && cluster[i] !== state.cluster) selectCluster(0);
     const z = Math.max(zoom(), 4);
@@ -513,6 +617,33 @@
   document.getElementById('year-low').textContent = data.yearLow === null ? '' : data.yearLow.toFixed(1);
   document.getElementById('year-high').textContent = data.yearHigh === null ? '' : data.yearHigh.toFixed(1);
 
+  // The switch between the layout and the world map, at country level.
+  const viewSwitch = document.getElementById('view');
+  function setView(name) {
+    if (!world || name === viewName) return;
+    usePlaces(name);
+    viewSwitch.value = name;
+    setLinks(Math.min(name === 'world' ? world.linksDrawn : data.linksDrawn, m));
+    document.getElementById('worldbar').hidden = name !== 'world';
+    tooltip.hidden = true;
+    state.hover = -1;
+    fitTo(state.cluster);
+    redraw();
+  }
+  if (world) {
+    document.getElementById('view-switch').hidden = false;
+    viewSwitch.addEventListener('change', () => setView(viewSwitch.value));
+    const classes = document.getElementById('world-classes');
+    for (const [colour, label] of world.classes) {
+      const item = element('span');
+      const swatch = element('span', undefined, 'swatch');
+      swatch.style.background = colour;
+      item.appendChild(swatch);
+      item.appendChild(document.createTextNode(label));
+      classes.appendChild(item);
+    }
+  }
+
   // The cluster list: clicking one shows only it; clicking it again, all.
   const clusterList = document.getElementById('clusters');
   function selectCluster(c) {
@@ -535,6 +666,7 @@
   }
   const caption = document.getElementById('caption');
   for (const line of data.caption) caption.appendChild(element('p', line));
+  if (world && world.note) caption.appendChild(element('p', world.note, 'world-note'));
 
   function resize() {
     const ratio = window.devicePixelRatio || 1;
@@ -567,6 +699,10 @@
     // Draws at once; the milliseconds it took.
     drawNow: () => { const start = performance.now(); draw(); return performance.now() - start; },
     zoomBy: (factor) => { view.scale *= factor; redraw(); },
+    // 'layout' or 'world'; whether a vertex is drawn in the view.
+    view: () => viewName,
+    setView: (name) => setView(name),
+    onMap: (i) => !offMap[i],
   };
   resize();
 })();
