@@ -415,7 +415,7 @@ TEST_F(ImportStepsTest, EveryJoinedColumnHealsItsBreaks) {
                              {"ID", "cd"},
                              {"SO", "ef"}},
                             "0"));
-  EXPECT_EQ(ReadFile(File("core.dbt")).substr(512), "indu" + Pad("strial", 210) + "\x1A\x1A");
+  EXPECT_EQ(ReadFile(File("core.dbt")).substr(512), "industrial\x1A\x1A");
 }
 
 // Author keywords wrapped over continuation lines reach core.dbf whole, up
@@ -439,21 +439,21 @@ TEST_F(ImportStepsTest, AuthorKeywordsJoinTheirContinuationLines) {
   EXPECT_EQ(core[1], Record(kCoreColumns, {{"NR", "n2"}, {"DE", "one; two"}}, "0"));
 }
 
-// The abstract is stored whole, its breaks healed, with the spaces of the
-// last line's column, and the memo file holds one copy of it.
+// The abstract is stored whole, its breaks healed, without the spaces that
+// fill the last line's column, and the memo file holds one copy of it.
 TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
   std::string abstract;
   for (int i = 0; i < 700; ++i) abstract.push_back(static_cast<char>('a' + i % 26));
   Run("PT J\r\nAB " + abstract + "\r\n   Second line.\r\nPT J\r\nAB Short.\r\nEF\r\n", 5);
 
   // The AB line is broken six times by the normaliser; every break heals.
-  const std::string expected = abstract + " " + Pad("Second line.", 210);
+  const std::string expected = abstract + " Second line.";
   std::string memo = ReadFile(File("core.dbt"));
   std::string first_memo = expected + "\x1A\x1A";
   size_t second_block = 1 + (expected.size()) / 512 + 1;
-  ASSERT_EQ(memo.size(), second_block * 512 + 210 + 2);
+  ASSERT_EQ(memo.size(), second_block * 512 + 6 + 2);
   EXPECT_EQ(memo.substr(512, first_memo.size()), first_memo);
-  EXPECT_EQ(memo.substr(second_block * 512), Pad("Short.", 210) + "\x1A\x1A");
+  EXPECT_EQ(memo.substr(second_block * 512), "Short.\x1A\x1A");
 
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 2u);
@@ -467,9 +467,9 @@ TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
 TEST_F(ImportStepsTest, SecondAbstractGroupReplacesTheFirstInTheMemoFile) {
   Run("PT J\r\nAB First.\r\nTI T\r\nAB Second.\r\n   More.\r\nPT J\r\nAB Third.\r\nEF\r\n", 5);
   std::string memo = ReadFile(File("core.dbt"));
-  ASSERT_EQ(memo.size(), 2 * 512 + 210 + 2);
-  EXPECT_EQ(memo.substr(512, 220), "Second. " + Pad("More.", 210) + "\x1A\x1A");
-  EXPECT_EQ(memo.substr(1024), Pad("Third.", 210) + "\x1A\x1A");
+  ASSERT_EQ(memo.size(), 2 * 512 + 6 + 2);
+  EXPECT_EQ(memo.substr(512, 15), "Second. More.\x1A\x1A");
+  EXPECT_EQ(memo.substr(1024), "Third.\x1A\x1A");
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 2u);
   EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"TI", "T"}, {"AB", "1"}}, "0"));

@@ -33,16 +33,18 @@ using testing::TabHeader;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Outputs that depend on the records alone.
-const char* const kRecordFiles[] = {"au.dbf",    "af.dbf",       "em.dbf",    "cs.dbf",
-                                    "csau.dbf",  "de.dbf",       "id.dbf",    "wc.dbf",
-                                    "wc10.dbf",  "wc10.vec",     "batch.txt", "cs1.dbf",
-                                    "words.dbf", "edgelist.dbf", "mtrx.net",  "fmtrx3.net"};
-// Outputs whose long fields (abstract, reprint address, funding, long cited
-// references) keep the split marker where the input normaliser broke their
-// line, at 100-byte steps from the start of the input: the same for two
-// inputs only where their bytes lie alike.
-const char* const kLayoutFiles[] = {"core.dbf", "core.dbt", "abstract.txt", "cr.dbf"};
+// Outputs that depend on the records alone: the memo file and the abstract
+// file too, since the abstract keeps neither the normaliser's breaks nor the
+// spaces of its last line's column, and the cited references, whose every
+// piece is joined however the normaliser broke them.
+const char* const kRecordFiles[] = {
+    "au.dbf",   "af.dbf",     "em.dbf",   "cs.dbf",       "csau.dbf", "de.dbf",    "id.dbf",
+    "wc.dbf",   "wc10.dbf",   "wc10.vec", "batch.txt",    "cs1.dbf",  "words.dbf", "edgelist.dbf",
+    "mtrx.net", "fmtrx3.net", "core.dbt", "abstract.txt", "cr.dbf"};
+// The document table, whose reprint address is the first piece of its line as
+// the input normaliser broke it, at 100-byte steps from the start of the
+// input: the same for two inputs only where their bytes lie alike.
+const char* const kLayoutFiles[] = {"core.dbf"};
 
 std::string FileBytes(const fs::path& path) {
   return path.extension() == ".dbf" ? ReadDbfMasked(path) : ReadFile(path);
