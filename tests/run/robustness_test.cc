@@ -460,6 +460,43 @@ TEST(RobustnessTest, SymbolicLinksAreReplacedNeverWrittenThrough) {
   }
 }
 
+// One record with 100,000 addresses (3.9 MB) at institution level: about
+// 5 billion pair occurrences, 160 GB of scratch files. With less room free
+// (faked here) the run stops before the first scratch file, saying both
+// figures, with status 1 and the tables of the import kept.
+TEST(RobustnessTest, ScratchFilesBeyondTheFreeRoomAreRefused) {
+  std::string input = "PT J\r\nAU Author, A\r\nC1 Univ 0, Dept Chem, Paris, France.\r\n";
+  for (int i = 1; i < 100000; ++i) {
+    input += "   Univ " + std::to_string(i) + ", Dept Chem, Paris, France.\r\n";
+  }
+  input += "ER\r\nEF\r\n";
+  TempDir dir;
+  WriteFile(dir / "data.txt", input);
+  setenv("WOSNET_FREE_DISK_BYTES", "1000000000", 1);
+  setenv("WOSNET_EDGES_IN_MEMORY", "100000", 1);
+  const Outcome outcome = RunBinary(dir.path(), "NI3");
+  unsetenv("WOSNET_FREE_DISK_BYTES");
+  unsetenv("WOSNET_EDGES_IN_MEMORY");
+  EXPECT_EQ(outcome.status, 1);
+  // 4,999,850,001 pairs, less those counted before the files would begin.
+  EXPECT_NE(outcome.err.find("wosnet: the run stopped: the pair counting needs 160.0 GB ("),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find(" of scratch files for 4,999,"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("but the disk has 1.0 GB (1,000,000,000 bytes) free"),
+            std::string::npos)
+      << outcome.err;
+  // The 999th address has the reprint row's position, and goes as one.
+  EXPECT_EQ(RecordCount(dir / "cs.dbf"), 99999u);
+  EXPECT_EQ(RecordCount(dir / "core.dbf"), 1u);
+  EXPECT_EQ(RecordCount(dir / "cs1.dbf"), 99999u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("spill"), std::string::npos) << entry.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+}
+
 // --- interruption -------------------------------------------------------------
 
 // Reads what the program writes to the terminal until `text` appears, the
