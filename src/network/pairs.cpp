@@ -242,8 +242,14 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
     progress.Update(store.RecNo());
     const std::string_view record_nr = store.ReadRaw(nr);
     if (members.empty() || record_nr != group_nr) {
-      if (!members.empty()) close_group();
-      group_nr.assign(record_nr);
+      if (members.empty()) {
+        group_nr.assign(record_nr);
+      } else {
+        close_group();
+        // Read again: the room check of a spill that begins in the group
+        // walks the table, and the record's bytes may have moved.
+        group_nr.assign(store.ReadRaw(nr));
+      }
     }
     members.push_back(vocabulary.Find(store.ReadRaw(country)));
   }
