@@ -230,7 +230,8 @@ TEST_F(ImportStepsTest, DocumentPassWorkedExample) {
 
 TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
   // The RP line (bytes 7 to 261) is broken after chunk 2, the DE line
-  // (bytes 262 to 516) after chunks 4 and 5.
+  // (bytes 262 to 516) after chunks 4 and 5. The reprint address keeps both
+  // its pieces; the text pass joins the keywords later.
   Run("PT J\r\nRP " + std::string(250, 'r') + "\r\nDE " + std::string(250, 'd') +
           "\r\nLA English\r\nLA German\r\nTC \r\nNR 35x\r\nZ9 7\r\nU1 -3\r\nGA ABC123456789\r\n"
           "SN 1234-5678\r\nPM 123\r\nER\r\nPT B\r\nPT J\r\nTC 4\r\nEF",
@@ -240,7 +241,7 @@ TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
   EXPECT_EQ(records[0], Record(kCoreColumns,
                                {{"NR", "n1"},
                                 {"LA", "German"},
-                                {"RP", std::string(191, 'r')},
+                                {"RP", std::string(250, 'r')},
                                 {"DE", std::string(136, 'd') + "|||"},
                                 {"NREF", "35"},
                                 {"Z9", "7"},

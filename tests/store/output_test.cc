@@ -4,7 +4,9 @@
 #include "store/output.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -124,6 +126,9 @@ TEST(OutputTest, CaptureFileThatCannotBeCreated) {
 // A write that fails (a full disk) is not lost silently: closing the file
 // shows the alert with the OS error number.
 TEST(OutputTest, FailedCaptureWriteIsReportedAtClose) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file size limit here";
+#else
   TempDir dir;
   ScriptedConsole console;
   Store store(console, dir.path());
@@ -145,6 +150,7 @@ TEST(OutputTest, FailedCaptureWriteIsReportedAtClose) {
   ASSERT_EQ(console.alerts.size(), 1u);
   EXPECT_EQ(console.alerts[0][0], "Error TERM/2013  Write error: full.txt");
   EXPECT_EQ(console.alerts[0][1], "(DOS Error 27)");
+#endif
 }
 
 TEST(ByteFileTest, ReadsWritesAndFailures) {
