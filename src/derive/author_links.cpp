@@ -109,8 +109,9 @@ const AuthorLinker::Scan* CachedScan(Store& store, AuthorLinker::ScanCache& cach
                                      std::string_view key) {
   const std::string sought(key);
   if (const auto kept = scans.find(sought); kept != scans.end()) return &kept->second;
-  // About 100 MB of positions at most; past that a name is scanned as before.
-  constexpr size_t kMostEntries = size_t{4} << 20;
+  // About a million entries (some 120 MB when each is a document of its
+  // own); past that a name is scanned as before.
+  constexpr size_t kMostEntries = size_t{1} << 20;
   if (cache.entries >= kMostEntries) return nullptr;
   AuthorLinker::Scan scan;
   scan.seek_found = store.Seek(key);
