@@ -20,7 +20,9 @@ constexpr Handle kNoHandle = -1;
 
 [[nodiscard]] Handle OpenRead(const std::string& path);
 [[nodiscard]] Handle OpenReadWrite(const std::string& path);  // existing file, exclusive use
-[[nodiscard]] Handle Create(const std::string& path);         // created empty (replacing)
+// Created empty, replacing a file of that name; a symbolic link of that name
+// is itself replaced, never written through to the file it points to.
+[[nodiscard]] Handle Create(const std::string& path);
 bool Close(Handle h);
 // Reads/writes at an offset; return the bytes transferred, -1 on failure.
 [[nodiscard]] int64_t ReadAt(Handle h, void* buffer, size_t n, uint64_t offset);
@@ -46,6 +48,8 @@ bool Erase(const std::string& path);
 bool Rename(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);  // a regular file or anything of that name
 bool IsRegularFile(const std::string& path);
+// The bytes free for this process on the disk that holds `folder`; -1 unknown.
+int64_t FreeDiskBytes(const std::string& folder);
 // The operating system's error number of the last failure: errno on POSIX
 // systems, the system error code (GetLastError) on Windows.
 int LastError();
@@ -86,7 +90,8 @@ class File {
   Handle handle_ = kNoHandle;
 };
 
-// Opens the lock file `path` (created when missing, its bytes kept) and locks
+// Opens the lock file `path` (created when missing, its bytes kept; a
+// symbolic link of that name is replaced by a file of its own) and locks
 // it for this process alone. The system lets the lock go when the process
 // ends, however it ends, so a lock left by a run that died is simply taken.
 // Returns kNoHandle when the file cannot be opened or another process holds
@@ -112,7 +117,12 @@ double ThreadCpuSeconds();
 // 25 ns a read on the virtual machines we run on, the coarse one about 3).
 int64_t CoarseMilliseconds();
 
-// Called first thing in main. Where the C library can back its heap with
+// Called first thing in main: opens the null device on each of standard
+// input, output and error that is closed, so that no file the program opens
+// takes its place and receives the screen text.
+void OpenNullOnClosedStandardStreams();
+
+// Called next in main. Where the C library can back its heap with
 // large memory pages on request, restarts the program (same arguments, same
 // process) with that request made: the edge table, indexes and buffers of a
 // big run then fault in a few hundred times instead of tens of thousands.

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,18 @@ Handle OpenWith(const std::string& path, int flags) {
   return fd;
 }
 
+// Opens with the flags, which create the file when missing; a symbolic link
+// of that name is removed first, so that the file is made in its place.
+Handle CreateWith(const std::string& path, int flags) {
+  for (int attempt = 0;; ++attempt) {
+    const Handle h = OpenWith(path, flags | O_NOFOLLOW);
+    if (h >= 0 || last_error != ELOOP || attempt == 8) return h;
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return h;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail();
+  }
+}
+
 }  // namespace
 
 // O_NONBLOCK: a pipe put in the place of a file between a check and the open
@@ -66,7 +79,7 @@ Handle OpenReadWrite(const std::string& path) {
 Handle OpenLocked(const std::string& path, bool* busy) {
   *busy = false;
   for (;;) {
-    Handle h = OpenWith(path, O_RDWR | O_CREAT);
+    Handle h = CreateWith(path, O_RDWR | O_CREAT);
     if (h < 0) return h;
     int locked;
     do {
@@ -89,7 +102,7 @@ Handle OpenLocked(const std::string& path, bool* busy) {
   }
 }
 
-Handle Create(const std::string& path) { return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC); }
+Handle Create(const std::string& path) { return CreateWith(path, O_RDWR | O_CREAT | O_TRUNC); }
 
 bool Close(Handle h) {
   if (h < 0) {
@@ -230,6 +243,12 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int64_t FreeDiskBytes(const std::string& folder) {
+  struct statvfs disk;
+  if (::statvfs(folder.c_str(), &disk) != 0) return Fail();
+  return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+}
+
 int LastError() { return last_error; }
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -277,6 +296,18 @@ void KeepFreedMemory() {
   // another, where a heap of its own would give the thread fresh pages.
   ::mallopt(M_ARENA_MAX, 1);
 #endif
+}
+
+void OpenNullOnClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor, which is this one while those below it are open.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
 }
 
 void UseLargeMemoryPages(char** argv) {

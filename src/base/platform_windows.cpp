@@ -81,6 +81,16 @@ bool SameFile(HANDLE a, HANDLE b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// A symbolic link (or other reparse point) of that name is removed, so that
+// the file made next takes its place instead of the file it points to.
+void RemoveLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DeleteFileW(Wide(path).c_str());
+  }
+}
+
 }  // namespace
 
 Handle OpenRead(const std::string& path) {
@@ -95,6 +105,7 @@ Handle OpenReadWrite(const std::string& path) {
 }
 
 Handle Create(const std::string& path) {
+  RemoveLink(path);
   return OpenWith(path, GENERIC_READ | GENERIC_WRITE, kShareAll, CREATE_ALWAYS);
 }
 
@@ -103,6 +114,7 @@ Handle OpenLocked(const std::string& path, bool* busy) {
   // A lock file its last holder erased stays "delete pending" until that
   // holder's handle closes: opening it then is refused for a moment.
   for (int attempt = 0;; ++attempt) {
+    RemoveLink(path);
     const Handle h = OpenWith(path, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_ALWAYS);
     if (h == kNoHandle) {
       if (last_error == ERROR_ACCESS_DENIED && attempt < 50) {
@@ -235,6 +247,12 @@ bool Rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+int64_t FreeDiskBytes(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return Fail();
+  return static_cast<int64_t>(available.QuadPart);
+}
+
 bool Exists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -291,6 +309,18 @@ double ThreadCpuSeconds() {
 // The heap keeps what it frees on Windows, and large pages need a privilege
 // ordinary users lack: both are left as they are.
 void KeepFreedMemory() {}
+
+void OpenNullOnClosedStandardStreams() {
+  constexpr DWORD kStreams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (const DWORD stream : kStreams) {
+    const HANDLE h = GetStdHandle(stream);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    const DWORD access = stream == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+    const HANDLE null = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
+  }
+}
 
 void UseLargeMemoryPages(char** /*argv*/) {}
 

@@ -102,6 +102,42 @@ void LinkEntries(Store& store, CsauColumns& link, std::string_view key,
   }
 }
 
+// The scan of LinkEntries from the seek of `key`, made once and kept in
+// `scans`; nullptr when the cache is full (the caller then scans itself).
+const AuthorLinker::Scan* CachedScan(Store& store, AuthorLinker::ScanCache& cache,
+                                     std::unordered_map<std::string, AuthorLinker::Scan>& scans,
+                                     std::string_view key) {
+  const std::string sought(key);
+  if (const auto kept = scans.find(sought); kept != scans.end()) return &kept->second;
+  // About a million entries (some 120 MB when each is a document of its
+  // own); past that a name is scanned as before.
+  constexpr size_t kMostEntries = size_t{1} << 20;
+  if (cache.entries >= kMostEntries) return nullptr;
+  AuthorLinker::Scan scan;
+  scan.seek_found = store.Seek(key);
+  const int name_column = store.FieldIndex("au");
+  const int nr_column = store.FieldIndex("nr");
+  const int position_column = store.FieldIndex("aunr");
+  const std::string_view wanted_name = TrimTrailingView(key);
+  while (!store.Eof() && SameText(store.ReadRaw(name_column), wanted_name)) {
+    scan.by_document[std::string(TrimTrailingView(store.ReadRaw(nr_column)))].push_back(
+        store.ReadNumber(position_column));
+    ++cache.entries;
+    store.Skip();
+  }
+  return &scans.emplace(sought, std::move(scan)).first->second;
+}
+
+// Links this document's entries of a kept scan.
+void LinkScanned(Store& store, CsauColumns& link, const AuthorLinker::Scan& scan,
+                 std::string_view document_number, int address_position) {
+  const auto found = scan.by_document.find(std::string(TrimTrailingView(document_number)));
+  if (found == scan.by_document.end()) return;
+  for (const double position : found->second) {
+    AppendLink(store, link, document_number, position, address_position);
+  }
+}
+
 // Links the entries of this document named exactly `wanted_name`, in record
 // order; false when there is none.
 bool LinkDocumentEntries(Store& store, CsauColumns& link,
@@ -148,10 +184,12 @@ bool HoldsByteBelowSpace(std::string_view text) {
 
 // Links every name of the author list. With `entries` (the full-name entries
 // of this document, in record order) a name found in the full-name table is
-// linked from them; otherwise from the scan of the index.
+// linked from them; otherwise from the scan of the index, kept in `scans`
+// when given.
 void LinkList(Store& store, CsauColumns& link, std::string_view author_list,
               std::string_view document_number, int address_position,
-              const AuthorLinker::DocumentEntries* entries) {
+              const AuthorLinker::DocumentEntries* entries,
+              AuthorLinker::ScanCache* scans = nullptr) {
   const int caller_area = store.selected();
   // Without its "[" and with a closing ";", every name ends with a ";".
   std::string list = Substring(author_list, 2) + ";";
@@ -163,6 +201,21 @@ void LinkList(Store& store, CsauColumns& link, std::string_view author_list,
     const std::string_view name = TrimLeadingView(remainder.substr(0, semicolon - 1));
     remainder.remove_prefix(semicolon);
     store.Select(kFullNameArea);
+    if (entries == nullptr && scans != nullptr) {
+      if (const AuthorLinker::Scan* scan = CachedScan(store, *scans, scans->full_names, name)) {
+        if (scan->seek_found) {
+          LinkScanned(store, link, *scan, document_number, address_position);
+          continue;
+        }
+        store.Select(kAuthorArea);
+        if (const AuthorLinker::Scan* short_scan =
+                CachedScan(store, *scans, scans->short_names, FallbackKey(name))) {
+          LinkScanned(store, link, *short_scan, document_number, address_position);
+          continue;
+        }
+        store.Select(kFullNameArea);
+      }
+    }
     if (entries != nullptr && entries->found_without_seek &&
         LinkDocumentEntries(store, link, *entries, TrimTrailingView(name), document_number,
                             address_position)) {
@@ -183,6 +236,12 @@ void LinkList(Store& store, CsauColumns& link, std::string_view author_list,
     }
     const std::string key = FallbackKey(name);
     store.Select(kAuthorArea);
+    if (scans != nullptr) {
+      if (const AuthorLinker::Scan* scan = CachedScan(store, *scans, scans->short_names, key)) {
+        LinkScanned(store, link, *scan, document_number, address_position);
+        continue;
+      }
+    }
     store.Seek(key);
     LinkEntries(store, link, key, document_number, address_position);
   }
@@ -294,7 +353,7 @@ void AuthorLinker::Link(std::string_view author_list, std::string_view document_
                         int address_position) {
   OperationScope scope(store_, "CSAU", __LINE__);
   if (!in_document_order_ || !started_ || TrimTrailingView(document_number) != document_) {
-    LinkList(store_, Columns(), author_list, document_number, address_position, nullptr);
+    LinkList(store_, Columns(), author_list, document_number, address_position, nullptr, &scans_);
     return;
   }
   if (!loaded_) {
@@ -302,7 +361,7 @@ void AuthorLinker::Link(std::string_view author_list, std::string_view document_
     LoadDocument();
     store_.Select(caller_area);
   }
-  LinkList(store_, Columns(), author_list, document_number, address_position, &entries_);
+  LinkList(store_, Columns(), author_list, document_number, address_position, &entries_, &scans_);
 }
 
 }  // namespace wosnet

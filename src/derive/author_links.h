@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/store.h"
@@ -34,7 +35,9 @@ struct CsauColumns;  // the columns of csau.dbf a link row fills (author_links.c
 // current document once instead, in record order, and gives the same rows.
 // It does so when af.dbf holds its rows in one block per document in the
 // order of core.dbf (as the text pass writes it) and otherwise links exactly
-// as Csau.
+// as Csau. A scan that CSAU makes over the entries of every document (a name
+// sought in au.dbf, where the export has no full names, or in af.dbf when its
+// rows are in another order) is made once per name and kept.
 class AuthorLinker {
  public:
   // Needs core.dbf open in `document_area` (its position is kept) and af.dbf
@@ -63,6 +66,21 @@ class AuthorLinker {
     bool found_without_seek = false;
   };
 
+  // What the scan from one sought name finds, kept for the whole walk
+  // (af.dbf and au.dbf do not change in it): a common name is scanned once,
+  // not once for every document that bears it.
+  struct Scan {
+    bool seek_found = false;
+    // The aunr of every entry the scan passes, by document number (trailing
+    // spaces removed), in the scan's order.
+    std::unordered_map<std::string, std::vector<double>> by_document;
+  };
+  struct ScanCache {
+    std::unordered_map<std::string, Scan> full_names;   // by the name sought in af.dbf
+    std::unordered_map<std::string, Scan> short_names;  // by the key sought in au.dbf
+    size_t entries = 0;                                 // kept in all scans
+  };
+
  private:
   std::string_view DocumentAt(int64_t record);
   CsauColumns& Columns();
@@ -79,6 +97,7 @@ class AuthorLinker {
   bool loaded_ = false;
   std::string document_;  // current document number, trailing spaces removed
   DocumentEntries entries_;
+  ScanCache scans_;
   std::unique_ptr<CsauColumns> link_;  // found once for the whole walk
 };
 

@@ -162,7 +162,12 @@ class ReferenceWalk {
   void ReferenceLine() {
     line_.assign(TrimTrailingView(walk_.Data()));
     if (line_.find('|') != std::string::npos && Contains(kSplitMarker, line_)) {
-      JoinNextLine(line_, "");
+      // Every piece is joined: one that ends with the marker again is
+      // followed by the next piece of the same reference.
+      for (size_t piece = line_.size(); JoinNextLine(line_, "");) {
+        if (!std::string_view(line_).substr(piece).ends_with(kSplitMarker)) break;
+        piece = line_.size();
+      }
       line_ = ReplaceAll(line_, kSplitMarker, "");
     }
     std::string_view doi;

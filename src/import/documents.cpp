@@ -66,6 +66,7 @@ constexpr std::array<CapturedSlot, 64> kCapturedSlots = [] {
 }();
 
 constexpr size_t kRpIndex = 15;
+constexpr std::string_view kSplitMarker = "|||";
 constexpr std::string_view kDocumentTag = "PT ";
 constexpr std::string_view kContinuationTag = "   ";
 static_assert(std::find(kCapturedCodes.begin(), kCapturedCodes.end(), TagCode(kContinuationTag)) ==
@@ -117,11 +118,29 @@ void DocumentCollector::Line(std::string_view tag, std::string_view data) {
     EndDocument(lines_);  // the next document begins after this line
     return;
   }
-  if (code == TagCode(kContinuationTag)) return;  // most lines; none is captured
+  if (code == TagCode(kContinuationTag)) {  // most lines; none is captured
+    if (reprint_goes_on_) JoinReprintPiece(data);
+    return;
+  }
+  reprint_goes_on_ = false;
   const CapturedSlot& slot = kCapturedSlots[SlotOf(code)];
   if (slot.code != code) return;
   values_[slot.index].assign(TrimTrailingView(data));
   captured_ |= uint32_t{1} << slot.index;
+  if (slot.index == kRpIndex) JoinReprintPiece({});
+}
+
+// The reprint address keeps every piece of its line, as the address pass
+// joins them: a value that ends with the split marker loses it and takes the
+// next piece, up to the 255 bytes a kept value holds (the column keeps 254).
+void DocumentCollector::JoinReprintPiece(std::string_view piece) {
+  std::string& value = values_[kRpIndex];
+  constexpr size_t kMostBytes = 255;
+  if (value.size() < kMostBytes) {
+    value.append(TrimTrailingView(piece).substr(0, kMostBytes - value.size()));
+  }
+  reprint_goes_on_ = value.ends_with(kSplitMarker);
+  if (reprint_goes_on_) value.resize(value.size() - kSplitMarker.size());
 }
 
 void DocumentCollector::End() {
@@ -132,6 +151,7 @@ void DocumentCollector::End() {
 
 void DocumentCollector::EndDocument(int64_t last_line) {
   in_document_ = false;
+  reprint_goes_on_ = false;
   if (sink_) {
     Document document;
     document.last_line = last_line;

@@ -58,6 +58,7 @@ class DocumentCollector {
   bool Next(Document& document);
 
  private:
+  void JoinReprintPiece(std::string_view piece);
   void EndDocument(int64_t last_line);
 
   Sink sink_;
@@ -70,8 +71,11 @@ class DocumentCollector {
   bool ended_ = false;
   uint32_t captured_ = 0;                           // bit i: values_[i] holds a line
   std::array<std::string, kCapturedCount> values_;  // without trailing blanks
-  std::string kept_;                                // the documents, one after another
-  size_t read_at_ = 0;                              // where Next reads in kept_
+  // The reprint address's line was broken by the input normaliser: its next
+  // piece, a continuation line, joins it.
+  bool reprint_goes_on_ = false;
+  std::string kept_;    // the documents, one after another
+  size_t read_at_ = 0;  // where Next reads in kept_
 };
 
 // Fills core.dbf; ends with a full reset. With `collected` usable for

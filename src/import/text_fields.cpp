@@ -165,6 +165,9 @@ void TextPass(Store& store, KeptTagLines* kept, IndexNote* author_index) {
       JoinLine(value, store.ReadRaw(data));
     }
     if (joined.tag == kAbstractTag) {
+      // The memo keeps the text, not the spaces that fill the last line's
+      // column: the same abstract laid out otherwise gives the same bytes.
+      TrimTrailingSpaces(value);
       abstract.swap(value);
       abstract_column = column;
       return;

@@ -17,7 +17,7 @@
 namespace wosnet {
 namespace {
 
-constexpr size_t kRecordBytes = 32;
+constexpr size_t kRecordBytes = kScratchRecordBytes;
 constexpr size_t kBlockRecords = 1 << 15;       // read at once: 1 MB
 constexpr size_t kMergeBlockRecords = 1 << 13;  // per range in the merge: 256 KB
 constexpr size_t kWriteChunk = 1 << 20;         // per scratch file

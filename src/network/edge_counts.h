@@ -16,6 +16,9 @@
 
 namespace wosnet {
 
+// The bytes of one pair occurrence or one edge in the scratch files.
+inline constexpr uint64_t kScratchRecordBytes = 32;
+
 // One edge: its two vertex indexes (row the lower-numbered unit), how often
 // the pair occurred (val) and the sum of its pair weights (fval), exact until
 // stored.

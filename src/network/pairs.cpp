@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/step_timer.h"
 #include "base/value.h"
 #include "network/count_texts.h"
@@ -51,15 +54,71 @@ int CountWidth(double largest, int classic, int decimals) {
   return width;
 }
 
+// The pair occurrences of the unit list: n(n - 1) / 2 for each group of n
+// consecutive records with one document number (at most UINT64_MAX). The
+// walk leaves the table where it found it.
+uint64_t PairOccurrences(Store& store) {
+  const int area = store.selected();
+  store.Select(1);
+  const int64_t position = store.RecNo();
+  const int nr = store.FieldIndex("nr");
+  uint64_t pairs = 0;
+  auto add = [&pairs](uint64_t n) {
+    const uint64_t group = n % 2 == 0 ? n / 2 * (n - 1) : (n - 1) / 2 * n;
+    pairs = group > UINT64_MAX - pairs ? UINT64_MAX : pairs + group;
+  };
+  std::string group_nr;
+  uint64_t n = 0;
+  for (store.GoTop(); !store.Eof(); store.Skip()) {
+    const std::string_view record_nr = store.ReadRaw(nr);
+    if (n == 0 || record_nr != group_nr) {
+      add(n);
+      group_nr.assign(record_nr);
+      n = 0;
+    }
+    ++n;
+  }
+  add(n);
+  store.Goto(position);
+  store.Select(area);
+  return pairs;
+}
+
+// `count` as digits in groups of three ("5,000,050,000").
+std::string Grouped(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// Bytes as gigabytes with one decimal ("160.0 GB"), rounded up.
+std::string Gigabytes(uint64_t bytes) {
+  constexpr uint64_t kTenth = 100'000'000;
+  const uint64_t tenths = bytes / kTenth + (bytes % kTenth != 0 ? 1 : 0);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+}
+
+// The free room for the scratch files: the figure given, else the one of
+// WOSNET_FREE_DISK_BYTES (for tests), else the system's; -1 when unknown.
+int64_t FreeRoom(const Store& store, std::optional<int64_t> given) {
+  if (given) return *given;
+  if (const char* text = std::getenv("WOSNET_FREE_DISK_BYTES"); text != nullptr && *text != '\0') {
+    return static_cast<int64_t>(std::strtoll(text, nullptr, 10));
+  }
+  return platform::FreeDiskBytes(store.dir().empty() ? "." : store.dir().string());
+}
+
 // The edges counted in memory up to the limit, and through the scratch files
 // from the first edge that does not fit on. Every pair occurrence gets the
 // next stamp.
 class EdgeTally {
  public:
-  EdgeTally(Store& store, const Vocabulary& vocabulary, size_t limit)
+  EdgeTally(Store& store, const Vocabulary& vocabulary, size_t limit,
+            std::optional<int64_t> free_disk_bytes)
       : store_(store),
         vocabulary_(vocabulary),
-        counter_(limit, static_cast<size_t>(vocabulary.size()) + 1) {}
+        counter_(limit, static_cast<size_t>(vocabulary.size()) + 1),
+        free_disk_bytes_(free_disk_bytes) {}
 
   void Reserve(size_t more) {
     if (spill_ == nullptr) counter_.Reserve(more);
@@ -71,6 +130,7 @@ class EdgeTally {
     const uint64_t stamp = next_stamp_++;
     if (spill_ == nullptr) [[likely]] {
       if (counter_.Add(row, col, 1, weight, stamp)) return;
+      CheckScratchRoom(stamp);
       const auto [label_width, key_width] = EdgeWidths(vocabulary_.size());
       spill_ = std::make_unique<EdgeSpill>(store_, counter_,
                                            PairOrder(vocabulary_.Labels(), label_width, key_width));
@@ -83,11 +143,26 @@ class EdgeTally {
   std::unique_ptr<SpilledEdges> FinishSpill() { return spill_->Finish(); }
 
  private:
+  // Before the first scratch file: the edges counted so far and every pair
+  // occurrence from `stamp` on go to the files, 32 bytes each.
+  void CheckScratchRoom(uint64_t stamp) {
+    const int64_t free = FreeRoom(store_, free_disk_bytes_);
+    if (free < 0) return;  // unknown: the writes report a full disk
+    const uint64_t total = PairOccurrences(store_);
+    const uint64_t pairs = total > stamp ? total - stamp : 1;
+    const uint64_t edges = counter_.edges().size();
+    const uint64_t records = pairs > UINT64_MAX - edges ? UINT64_MAX : pairs + edges;
+    const uint64_t needed =
+        records > UINT64_MAX / kScratchRecordBytes ? UINT64_MAX : records * kScratchRecordBytes;
+    if (needed > static_cast<uint64_t>(free)) throw ScratchRoomShort(needed, free, pairs, edges);
+  }
+
   Store& store_;
   const Vocabulary& vocabulary_;
   EdgeCounter counter_;
   std::unique_ptr<EdgeSpill> spill_;
   uint64_t next_stamp_ = 0;
+  std::optional<int64_t> free_disk_bytes_;
 };
 
 // edgelist.dbf created empty from its structure table, open in work area 3.
@@ -167,8 +242,14 @@ void CountUnitList(Store& store, std::string_view equation, const Vocabulary& vo
     progress.Update(store.RecNo());
     const std::string_view record_nr = store.ReadRaw(nr);
     if (members.empty() || record_nr != group_nr) {
-      if (!members.empty()) close_group();
-      group_nr.assign(record_nr);
+      if (members.empty()) {
+        group_nr.assign(record_nr);
+      } else {
+        close_group();
+        // Read again: the room check of a spill that begins in the group
+        // walks the table, and the record's bytes may have moved.
+        group_nr.assign(store.ReadRaw(nr));
+      }
     }
     members.push_back(vocabulary.Find(store.ReadRaw(country)));
   }
@@ -295,14 +376,26 @@ double PairWeight(std::string_view equation, int64_t n) {
   return 0;
 }
 
-EdgeRows PairCounting(Store& store, std::string_view equation, size_t edges_in_memory) {
+ScratchRoomShort::ScratchRoomShort(uint64_t needed_bytes, int64_t free_bytes, uint64_t pairs,
+                                   uint64_t edges)
+    : std::runtime_error("the pair counting needs " + Gigabytes(needed_bytes) + " (" +
+                         Grouped(needed_bytes) + " bytes) of scratch files for " + Grouped(pairs) +
+                         " pair occurrences and " + Grouped(edges) + " edges, but the disk has " +
+                         Gigabytes(static_cast<uint64_t>(free_bytes)) + " (" +
+                         Grouped(static_cast<uint64_t>(free_bytes)) +
+                         " bytes) free; the tables of the import are kept."),
+      needed(needed_bytes),
+      free(free_bytes) {}
+
+EdgeRows PairCounting(Store& store, std::string_view equation, size_t edges_in_memory,
+                      std::optional<int64_t> free_disk_bytes) {
   OperationScope scope(store, "PAIRCOUNTING", __LINE__);
   StepTimer timer;
   const Vocabulary vocabulary(store);
   timer.Lap("PAIRCOUNTING.VOCABULARY");
   EdgeRows written;
   {
-    EdgeTally tally(store, vocabulary, edges_in_memory);
+    EdgeTally tally(store, vocabulary, edges_in_memory, free_disk_bytes);
     CountUnitList(store, equation, vocabulary, tally);
     if (!tally.spilled()) {
       timer.Lap("PAIRCOUNTING.COUNT");

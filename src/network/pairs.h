@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +40,18 @@ constexpr size_t kEdgesInMemory = size_t{1} << 23;
 // work area 3 under both.ntx and words.dbf in work area 2, and returns what
 // its rows hold.
 // Beyond `edges_in_memory` edges the counts go through scratch files named
-// "edgelist.spill*", erased when the rows are.
+// "edgelist.spill*", erased when the rows are. Before the first of them is
+// written, the room they need is compared with the room free on the disk
+// (`free_disk_bytes`, or the system's figure when it gives none): when it
+// does not fit, ScratchRoomShort is thrown, before any file is written.
+struct ScratchRoomShort : std::runtime_error {
+  ScratchRoomShort(uint64_t needed, int64_t free, uint64_t pairs, uint64_t edges);
+  uint64_t needed;
+  int64_t free;
+};
 EdgeRows PairCounting(Store& store, std::string_view equation,
-                      size_t edges_in_memory = kEdgesInMemory);
+                      size_t edges_in_memory = kEdgesInMemory,
+                      std::optional<int64_t> free_disk_bytes = std::nullopt);
 
 // The weight of every pair of a group of n records: 1/(n-1) under "1",
 // 1/n^2 under "2", 2/(n(n-1)) under "3"; a zero divisor gives 0.

@@ -21,6 +21,7 @@
 #include "derive/references.h"
 #include "import/import.h"
 #include "network/network.h"
+#include "network/pairs.h"
 #include "run/folder_lock.h"
 #include "run/map_files.h"
 #include "run/table_files.h"
@@ -516,7 +517,13 @@ int RunProgram(Store& store, const CommandLine& line, RunReport* report, FolderL
   rules.thesaurus = thesaurus ? &*thesaurus : nullptr;
   run.network_unfinished_before = lock != nullptr && lock->network_unfinished_before();
   if (lock != nullptr) lock->SetNetworkRunning(true);
-  run.units = BuildNetwork(store, options.vinst, equation, rules, &run.edge_lines);
+  try {
+    run.units = BuildNetwork(store, options.vinst, equation, rules, &run.edge_lines);
+  } catch (const ScratchRoomShort&) {
+    // Refused before any file of the network was written: nothing is left unfinished.
+    if (lock != nullptr) lock->SetNetworkRunning(false);
+    throw;
+  }
   // The fractional file closes now and takes its name, before the map.
   store.out().OpenAlternate("");
   if (lock != nullptr) lock->SetNetworkRunning(false);

@@ -17,6 +17,10 @@
 #include "store/store.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream would otherwise
+  // hand its number to the lock or a table, and the screen text would land
+  // in it.
+  wosnet::platform::OpenNullOnClosedStandardStreams();
   wosnet::platform::UseLargeMemoryPages(argv);
   wosnet::platform::KeepFreedMemory();
   const auto start = std::chrono::steady_clock::now();

@@ -445,6 +445,53 @@ TEST_P(CsauTest, NameFollowedByAByteBelowASpace) {
   EXPECT_EQ(Links(), (std::vector<std::string>{CsauRecord("n1", 2, 1)}));
 }
 
+// An export without full names: every name is sought by its short form in
+// au.dbf, whose scan passes over the entries of every document with that
+// form; it ends at the first entry not exactly the key ('Smith, J' of n3),
+// so that n4's entry, after it in the index, is not linked either. The
+// linker scans each form once for all documents and links the same rows.
+TEST_P(CsauTest, ShortNamesSharedByManyDocuments) {
+  Lines({"PT J", "PT J", "PT J", "PT J", "PT J"});
+  Names("af", {});
+  Names("au", {{"n1", "SMITH, J", 1},
+               {"n1", "BRO", 2},
+               {"n2", "SMITH, J", 2},
+               {"n2", "SMITH, J", 3},
+               {"n3", "Smith, J", 1},
+               {"n4", "SMITH, J", 1},
+               {"n5", "BRO", 4}});
+  OpenLinkTables();
+  const struct {
+    const char* list;
+    const char* nr;
+  } calls[] = {{"[Smith, J; Brown", "n1      "},
+               {"[Smith, J", "n2      "},
+               {"[Smith, J", "n3      "},
+               {"[Smith, J", "n4      "},
+               {"[Smith, John; Brown", "n5      "}};
+  if (GetParam() == LinkMode::kCsau) {
+    for (const auto& call : calls) Csau(store_, call.list, call.nr, 1);
+  } else {
+    AuthorLinker linker(store_, 2);
+    for (const auto& call : calls) {
+      linker.StartDocument(call.nr);
+      linker.Link(call.list, call.nr, 1);
+      linker.Link(call.list, call.nr, 2);
+    }
+  }
+  store_.CloseAll();
+  std::vector<std::string> expected = {CsauRecord("n1", 1, 1), CsauRecord("n1", 2, 1),
+                                       CsauRecord("n2", 2, 1), CsauRecord("n2", 3, 1),
+                                       CsauRecord("n5", 4, 1)};
+  if (GetParam() != LinkMode::kCsau) {
+    expected = {CsauRecord("n1", 1, 1), CsauRecord("n1", 2, 1), CsauRecord("n1", 1, 2),
+                CsauRecord("n1", 2, 2), CsauRecord("n2", 2, 1), CsauRecord("n2", 3, 1),
+                CsauRecord("n2", 2, 2), CsauRecord("n2", 3, 2), CsauRecord("n5", 4, 1),
+                CsauRecord("n5", 4, 2)};
+  }
+  EXPECT_EQ(Links(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CsauTest,
                          ::testing::Values(LinkMode::kCsau, LinkMode::kLinker,
                                            LinkMode::kLinkerUnordered));

@@ -7,6 +7,7 @@
 #if !defined(_WIN32)
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #endif
@@ -218,6 +219,23 @@ TEST_F(ReferencePassTest, TaggedLineAfterMarkerOrDoiIsLeftForTheWalk) {
             }));
 }
 
+// A reference broken into three or more pieces keeps every piece, an empty
+// one included; the line after its last piece is a reference of its own.
+TEST_F(ReferencePassTest, EveryPieceOfABrokenReferenceIsJoined) {
+  Lines({"PT J", "CR Miller A, 1998, SCIENT|||", "   OMETRICS, V43, P5, DOI 10.1|||",
+         "   000/abc123", "   Jones B, 2001, X, V1|||", "   ,P2|||", "   |||", "   , P3",
+         "   Smith C, 2002, Y"});
+  ReferencePass(store_);
+
+  EXPECT_EQ(Records(dir_ / "cr.dbf"),
+            (std::vector<std::string>{
+                CrRecord("n1", "Miller A, 1998, SCIENTOMETRICS, V43, P5", "Miller A", 1998,
+                         "SCIENTOMETRICS", "DOI 10.1000/abc123"),
+                CrRecord("n1", "Jones B, 2001, X, V1,P2, P3", "Jones B", 2001, "X", ""),
+                CrRecord("n1", "Smith C, 2002, Y", "Smith C", 2002, "Y", ""),
+            }));
+}
+
 // The import's own steps on a real export, then the reference pass: one row
 // per cited-reference line.
 TEST(ReferencePassExport, RealExport) {
@@ -243,18 +261,19 @@ TEST(ReferencePassExport, RealExport) {
     if (in_cr) ++reference_lines;
     start = end + 1;
   }
-  // One reference of 280 bytes is broken twice by the normaliser; only one
-  // piece is joined to its line, so the third piece is a row of its own.
+  // One reference of 280 bytes is broken twice by the normaliser: all three
+  // pieces make one row, whose DOI part runs to the reference's end.
   const std::vector<std::string> records = Records(dir / "cr.dbf");
-  EXPECT_EQ(records.size(), reference_lines + 1);
-  size_t third_pieces = 0;
-  for (const std::string& record : records) {
-    if (record == CrRecord("n3", "013.0007", "", std::nullopt, "",
-                           "DOI 10.1093/OXFORDHB/9780199763986.013.0007]")) {
-      ++third_pieces;
-    }
-  }
-  EXPECT_EQ(third_pieces, 1u);
+  EXPECT_EQ(records.size(), reference_lines);
+  const std::string briner =
+      "Briner R.B., 2012, Handbook of evidence-based management: companies, classrooms, and "
+      "research, P328";
+  EXPECT_NE(std::find(records.begin(), records.end(),
+                      CrRecord("n3", briner.substr(0, 90), "Briner R.B.", 2012,
+                               "Handbook of evidence-based management: c",
+                               "DOI [10.1093/oxfordhb/9780199763986.001.0001, DOI "
+                               "10.1093/OXFORDHB/9780199763986.001.0001,")),
+            records.end());
   ASSERT_GE(records.size(), 2u);
   EXPECT_EQ(records[0], CrRecord("n1", "Amponsah M., 2024, INT J MULTIDISCIPLIN, V6", "Amponsah M.",
                                  2024, "INT J MULTIDISCIPLIN", ""));

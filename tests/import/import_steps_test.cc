@@ -230,7 +230,8 @@ TEST_F(ImportStepsTest, DocumentPassWorkedExample) {
 
 TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
   // The RP line (bytes 7 to 261) is broken after chunk 2, the DE line
-  // (bytes 262 to 516) after chunks 4 and 5.
+  // (bytes 262 to 516) after chunks 4 and 5. The reprint address keeps both
+  // its pieces; the text pass joins the keywords later.
   Run("PT J\r\nRP " + std::string(250, 'r') + "\r\nDE " + std::string(250, 'd') +
           "\r\nLA English\r\nLA German\r\nTC \r\nNR 35x\r\nZ9 7\r\nU1 -3\r\nGA ABC123456789\r\n"
           "SN 1234-5678\r\nPM 123\r\nER\r\nPT B\r\nPT J\r\nTC 4\r\nEF",
@@ -240,7 +241,7 @@ TEST_F(ImportStepsTest, DocumentPassCapturesLastLineOfEachTag) {
   EXPECT_EQ(records[0], Record(kCoreColumns,
                                {{"NR", "n1"},
                                 {"LA", "German"},
-                                {"RP", std::string(191, 'r')},
+                                {"RP", std::string(250, 'r')},
                                 {"DE", std::string(136, 'd') + "|||"},
                                 {"NREF", "35"},
                                 {"Z9", "7"},
@@ -415,7 +416,7 @@ TEST_F(ImportStepsTest, EveryJoinedColumnHealsItsBreaks) {
                              {"ID", "cd"},
                              {"SO", "ef"}},
                             "0"));
-  EXPECT_EQ(ReadFile(File("core.dbt")).substr(512), "indu" + Pad("strial", 210) + "\x1A\x1A");
+  EXPECT_EQ(ReadFile(File("core.dbt")).substr(512), "industrial\x1A\x1A");
 }
 
 // Author keywords wrapped over continuation lines reach core.dbf whole, up
@@ -439,21 +440,21 @@ TEST_F(ImportStepsTest, AuthorKeywordsJoinTheirContinuationLines) {
   EXPECT_EQ(core[1], Record(kCoreColumns, {{"NR", "n2"}, {"DE", "one; two"}}, "0"));
 }
 
-// The abstract is stored whole, its breaks healed, with the spaces of the
-// last line's column, and the memo file holds one copy of it.
+// The abstract is stored whole, its breaks healed, without the spaces that
+// fill the last line's column, and the memo file holds one copy of it.
 TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
   std::string abstract;
   for (int i = 0; i < 700; ++i) abstract.push_back(static_cast<char>('a' + i % 26));
   Run("PT J\r\nAB " + abstract + "\r\n   Second line.\r\nPT J\r\nAB Short.\r\nEF\r\n", 5);
 
   // The AB line is broken six times by the normaliser; every break heals.
-  const std::string expected = abstract + " " + Pad("Second line.", 210);
+  const std::string expected = abstract + " Second line.";
   std::string memo = ReadFile(File("core.dbt"));
   std::string first_memo = expected + "\x1A\x1A";
   size_t second_block = 1 + (expected.size()) / 512 + 1;
-  ASSERT_EQ(memo.size(), second_block * 512 + 210 + 2);
+  ASSERT_EQ(memo.size(), second_block * 512 + 6 + 2);
   EXPECT_EQ(memo.substr(512, first_memo.size()), first_memo);
-  EXPECT_EQ(memo.substr(second_block * 512), Pad("Short.", 210) + "\x1A\x1A");
+  EXPECT_EQ(memo.substr(second_block * 512), "Short.\x1A\x1A");
 
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 2u);
@@ -467,9 +468,9 @@ TEST_F(ImportStepsTest, AbstractIsWrittenOnceWhole) {
 TEST_F(ImportStepsTest, SecondAbstractGroupReplacesTheFirstInTheMemoFile) {
   Run("PT J\r\nAB First.\r\nTI T\r\nAB Second.\r\n   More.\r\nPT J\r\nAB Third.\r\nEF\r\n", 5);
   std::string memo = ReadFile(File("core.dbt"));
-  ASSERT_EQ(memo.size(), 2 * 512 + 210 + 2);
-  EXPECT_EQ(memo.substr(512, 220), "Second. " + Pad("More.", 210) + "\x1A\x1A");
-  EXPECT_EQ(memo.substr(1024), Pad("Third.", 210) + "\x1A\x1A");
+  ASSERT_EQ(memo.size(), 2 * 512 + 6 + 2);
+  EXPECT_EQ(memo.substr(512, 15), "Second. More.\x1A\x1A");
+  EXPECT_EQ(memo.substr(1024), "Third.\x1A\x1A");
   std::vector<std::string> core = Records(File("core.dbf"));
   ASSERT_EQ(core.size(), 2u);
   EXPECT_EQ(core[0], Record(kCoreColumns, {{"NR", "n1"}, {"TI", "T"}, {"AB", "1"}}, "0"));

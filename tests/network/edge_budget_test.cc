@@ -181,6 +181,76 @@ TEST_P(EdgeBudgetTest, QuitLeavesNoScratchFiles) {
   }
 }
 
+// Before the first scratch file the room the files need (32 bytes for each
+// pair occurrence still to count and each edge counted so far) is compared
+// with the free room: short of it by one byte, nothing is written and the
+// figures are told; with exactly that room the counting goes on.
+TEST_P(EdgeBudgetTest, ScratchRoomIsCheckedBeforeTheFirstFile) {
+  const Outputs in_memory = Network(kEdgesInMemory);
+  UnitLists(store_, std::get<1>(GetParam()));
+  VertexVocabulary(store_);
+  // The pair occurrences of the unit list, group by group.
+  uint64_t pairs = 0;
+  store_.Select(1);
+  store_.Use("cs1");
+  std::string group;
+  uint64_t n = 0;
+  for (store_.GoTop();; store_.Skip()) {
+    const bool end = store_.Eof();
+    if (end || std::string(store_.ReadRaw(store_.FieldIndex("nr"))) != group) {
+      pairs += n * (n - 1) / 2;
+      if (end) break;
+      group = store_.ReadRaw(store_.FieldIndex("nr"));
+      n = 0;
+    }
+    ++n;
+  }
+  // Fewer edges in memory than the network has, so that it spills.
+  const std::string& table = in_memory.edges;
+  ASSERT_GT(table.size(), 8u);
+  const size_t edges = static_cast<unsigned char>(table[4]) |
+                       static_cast<size_t>(static_cast<unsigned char>(table[5])) << 8 |
+                       static_cast<size_t>(static_cast<unsigned char>(table[6])) << 16;
+  ASSERT_GE(edges, 2u);
+  const size_t kBudget = std::min<size_t>(13, edges / 2);
+  uint64_t needed = 0;
+  try {
+    (void)PairCounting(store_, "3", kBudget, 0);
+    ADD_FAILURE() << "the counting went on without room";
+  } catch (const ScratchRoomShort& short_of_room) {
+    needed = short_of_room.needed;
+    EXPECT_NE(std::string(short_of_room.what()).find(" bytes) free"), std::string::npos);
+  }
+  // At least the edges in memory and one pair; at most every pair.
+  EXPECT_GE(needed, (kBudget + 1) * kScratchRecordBytes);
+  EXPECT_LE(needed, (pairs + kBudget) * kScratchRecordBytes);
+  store_.FullReset();
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("spill"), std::string::npos) << entry.path();
+  }
+  UnitLists(store_, std::get<1>(GetParam()));
+  VertexVocabulary(store_);
+  try {
+    (void)PairCounting(store_, "3", kBudget, static_cast<int64_t>(needed) - 1);
+    ADD_FAILURE() << "the counting went on without room";
+  } catch (const ScratchRoomShort& short_of_room) {
+    EXPECT_EQ(short_of_room.needed, needed);
+    EXPECT_EQ(short_of_room.free, static_cast<int64_t>(needed) - 1);
+  }
+  store_.FullReset();
+  UnitLists(store_, std::get<1>(GetParam()));
+  VertexVocabulary(store_);
+  {
+    const EdgeRows written = PairCounting(store_, "3", kBudget, static_cast<int64_t>(needed));
+    NetworkFiles(store_, "3", written);
+  }
+  store_.FullReset();
+  ExpectSameAndNoScratch(
+      in_memory,
+      Outputs{ReadDbfMasked(dir_.path() / "edgelist.dbf"), ReadFile(dir_.path() / "both.ntx"),
+              ReadFile(dir_.path() / "mtrx.net"), ReadFile(dir_.path() / "fmtrx3.net")});
+}
+
 INSTANTIATE_TEST_SUITE_P(RealExports, EdgeBudgetTest,
                          ::testing::Combine(::testing::Values("remnev-1.txt", "sci2-1.txt"),
                                             ::testing::Values('A', 'I', 'C')));

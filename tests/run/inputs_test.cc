@@ -34,16 +34,15 @@ using testing::TabHeader;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Outputs that depend on the records alone.
-const char* const kRecordFiles[] = {"au.dbf",    "af.dbf",       "em.dbf",    "cs.dbf",
-                                    "csau.dbf",  "de.dbf",       "id.dbf",    "wc.dbf",
-                                    "wc10.dbf",  "wc10.vec",     "batch.txt", "cs1.dbf",
-                                    "words.dbf", "edgelist.dbf", "mtrx.net",  "fmtrx3.net"};
-// Outputs whose long fields (abstract, reprint address, funding, long cited
-// references) keep the split marker where the input normaliser broke their
-// line, at 100-byte steps from the start of the input: the same for two
-// inputs only where their bytes lie alike.
-const char* const kLayoutFiles[] = {"core.dbf", "core.dbt", "abstract.txt", "cr.dbf"};
+// Outputs that depend on the records alone, however the input normaliser
+// broke their lines: every broken text keeps all its pieces (the reprint
+// address, the cited references) and the abstract leaves out the spaces of
+// its last line's column, so the document table, the memo file, the
+// abstract file and the cited references are compared too.
+const char* const kRecordFiles[] = {
+    "au.dbf",   "af.dbf",     "em.dbf",   "cs.dbf",    "csau.dbf",     "de.dbf",    "id.dbf",
+    "wc.dbf",   "wc10.dbf",   "wc10.vec", "batch.txt", "cs1.dbf",      "words.dbf", "edgelist.dbf",
+    "mtrx.net", "fmtrx3.net", "core.dbf", "core.dbt",  "abstract.txt", "cr.dbf"};
 
 std::string FileBytes(const fs::path& path) {
   return path.extension() == ".dbf" ? ReadDbfMasked(path) : ReadFile(path);
@@ -59,30 +58,19 @@ int RunIn(const TempDir& dir, const std::string& keys, const CommandLine& line =
   return status;
 }
 
-void ExpectSameFiles(const TempDir& dir, const TempDir& reference, bool layout_too) {
+void ExpectSameFiles(const TempDir& dir, const TempDir& reference) {
   for (const char* file : kRecordFiles) {
-    EXPECT_EQ(FileBytes(dir.path() / file), FileBytes(reference.path() / file)) << file;
-  }
-  if (!layout_too) return;
-  for (const char* file : kLayoutFiles) {
     EXPECT_EQ(FileBytes(dir.path() / file), FileBytes(reference.path() / file)) << file;
   }
 }
 
-// Plain-text exports; `alike` where the converted text lies as the export
-// does (kthwos has abstracts in paragraphs, bibliometrix no empty line
+// Plain-text exports, each laid out otherwise than its conversion in some
+// way (kthwos has abstracts in paragraphs, bibliometrix no empty line
 // between records, tethne CR LF line ends and an older header line, each of
-// which shifts the split markers of long fields). sci2-1.txt is left out: the
-// Web of Science wrapped fields at another width in 2007.
-struct Export {
-  const char* name;
-  bool alike;
-};
-const Export kExports[] = {{"bibliometrix-1.txt", false},
-                           {"izsle-1.txt", true},
-                           {"kthwos-1.txt", false},
-                           {"remnev-1.txt", true},
-                           {"tethne-1.txt", false}};
+// which shifts the normaliser's breaks of long fields). sci2-1.txt is left
+// out: the Web of Science wrapped fields at another width in 2007.
+const char* const kExports[] = {"bibliometrix-1.txt", "izsle-1.txt", "kthwos-1.txt", "remnev-1.txt",
+                                "tethne-1.txt"};
 
 TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
   struct Variant {
@@ -99,13 +87,13 @@ TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
       {TabHeader::kTags, TabEncoding::kUtf8, "\r", "tags, UTF-8, CR"},
       {TabHeader::kFullNames, TabEncoding::kUtf16, "\r", "full names, UTF-16, CR"},
   };
-  for (const Export& e : kExports) {
-    const std::string plain = ReadFile(SourcePath(std::string("tests/data/") + e.name));
+  for (const char* name : kExports) {
+    const std::string plain = ReadFile(SourcePath(std::string("tests/data/") + name));
     TempDir reference;
     WriteFile(reference / "data.txt", plain);
-    ASSERT_EQ(RunIn(reference, "NI3"), 0) << e.name;
+    ASSERT_EQ(RunIn(reference, "NI3"), 0) << name;
     for (const Variant& v : variants) {
-      SCOPED_TRACE(std::string(e.name) + ": " + v.what);
+      SCOPED_TRACE(std::string(name) + ": " + v.what);
       ASSERT_TRUE(testing::IsUtf8(plain));
       TempDir dir;
       WriteFile(dir / "data.txt", PlainToTabDelimited(plain, v.header, v.encoding, v.line_end));
@@ -114,16 +102,16 @@ TEST(InputsTest, TabDelimitedExportsGiveTheTablesOfThePlainText) {
       ASSERT_EQ(RunIn(dir, "NI3", {}, &report, &transcript), 0);
       EXPECT_NE(transcript.find("Tab-delimited export, converted to plain text: data.txt"),
                 std::string::npos);
-      ExpectSameFiles(dir, reference, e.alike && v.encoding == TabEncoding::kUtf8);
+      ExpectSameFiles(dir, reference);
     }
     // UTF-16 big-endian, as some editors save it.
-    SCOPED_TRACE(std::string(e.name) + ": tags, UTF-16 big-endian");
+    SCOPED_TRACE(std::string(name) + ": tags, UTF-16 big-endian");
     std::string big = PlainToTabDelimited(plain, TabHeader::kTags, TabEncoding::kUtf16);
     for (size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
     TempDir dir;
     WriteFile(dir / "data.txt", big);
     ASSERT_EQ(RunIn(dir, "NI3"), 0);
-    ExpectSameFiles(dir, reference, false);
+    ExpectSameFiles(dir, reference);
   }
 }
 
@@ -200,7 +188,7 @@ TEST(InputsTest, Utf16AndCrLineEndsGiveTheTablesOfTheUtf8Export) {
       RunReport report;
       ASSERT_EQ(RunIn(dir, "NI3", {}, &report), 0) << report.refusal;
       EXPECT_GT(report.counts.records, 0);
-      ExpectSameFiles(dir, *reference, true);
+      ExpectSameFiles(dir, *reference);
     }
   }
 }
@@ -389,7 +377,7 @@ TEST(InputsTest, SeveralNamedExportsWithAnOverlap) {
   EXPECT_EQ(ReadFile(dir.path() / "data.txt"), "not read");
   EXPECT_EQ(ReadDbfMasked(dir.path() / "core.dbf").size(),
             ReadDbfMasked(reference.path() / "core.dbf").size());
-  ExpectSameFiles(dir, reference, false);
+  ExpectSameFiles(dir, reference);
 
   // The same file twice: the second copy is skipped whole.
   TempDir again;

@@ -430,6 +430,149 @@ TEST(RobustnessTest, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(ReadFile(dir / "fmtrx3.net"), ReadFile(clean / "fmtrx3.net"));
 }
 
+// Runs the program in `dir` through the shell, with `redirections` (such as
+// ">&-" to close standard output) after the command; returns the status.
+int RunWithRedirections(const std::filesystem::path& dir, const std::string& environment,
+                        const std::string& redirections) {
+  const std::string command =
+      "cd '" + dir.string() + "' && " + environment + " '" + WOSNET_BINARY + "' " + redirections;
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// With standard output or error closed, the files the program opens first
+// must not take their numbers: the screen text would land in the lock file
+// (which a Quit leaves with its mark for the next run) and the timing lines
+// over cs1.dbf.
+TEST(RobustnessTest, ClosedStandardStreamsLeaveTheProgramsFilesAlone) {
+  {
+    SCOPED_TRACE("Quit in the import, standard output closed: the lock keeps its mark");
+    TempDir clean;
+    WriteFile(clean / "data.txt", ManyAuthors());
+    ASSERT_EQ(RunBinary(clean.path(), "NA3").status, 1);
+    ASSERT_TRUE(std::filesystem::exists(clean / "wosnet.lck"));
+    TempDir dir;
+    WriteFile(dir / "data.txt", ManyAuthors());
+    WriteFile(dir / "keys", "NA3");
+    EXPECT_EQ(RunWithRedirections(dir.path(), "", "<keys >&- 2>/dev/null"), 1);
+    EXPECT_EQ(ReadFile(dir / "wosnet.lck"), ReadFile(clean / "wosnet.lck"));
+  }
+  // Each closed stream against a run with the null device in its place
+  // (with no keys the dialogue takes its defaults), timing lines on.
+  const std::string input = ReadFile(SourcePath("tests/data/bibliometrix-1.txt"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"<keys >&-", "<keys >/dev/null"},
+      {"<keys 2>&-", "<keys 2>/dev/null"},
+      {"<keys >&- 2>&-", "<keys >/dev/null 2>/dev/null"},
+      {"<&- >/dev/null 2>/dev/null", "</dev/null >/dev/null 2>/dev/null"},
+  };
+  for (const auto& [closed, null_device] : cases) {
+    SCOPED_TRACE(closed);
+    TempDir dir;
+    TempDir clean;
+    for (const TempDir* folder : {&dir, &clean}) {
+      WriteFile(*folder / "data.txt", input);
+      WriteFile(*folder / "keys", "NC3");
+    }
+    EXPECT_EQ(RunWithRedirections(clean.path(), "WOSNET_TIMING=1", null_device), 0);
+    EXPECT_EQ(RunWithRedirections(dir.path(), "WOSNET_TIMING=1", closed), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+    for (const char* name :
+         {"cs1.dbf", "cs.dbf", "core.dbf", "words.dbf", "edgelist.dbf", "mtrx.net", "fmtrx3.net"}) {
+      EXPECT_TRUE(ReadDbfMasked(dir / name) == ReadDbfMasked(clean / name)) << name;
+    }
+  }
+}
+
+// Every name the program writes, the scratch files it removes again included.
+const char* const kOutputNames[] = {"abstract.txt",   "abstract.txt.ahead",
+                                    "af.dbf",         "au.dbf",
+                                    "au.ntx",         "au8.ntx",
+                                    "au9.ntx",        "batch.txt",
+                                    "both.ntx",       "clusters.dbf",
+                                    "core.dbf",       "core.dbt",
+                                    "country.ntx",    "cr.dbf",
+                                    "cs.dbf",         "cs1.dbf",
+                                    "csau.dbf",       "data.dbf",
+                                    "data2.txt",      "de.dbf",
+                                    "edgelist.dbf",   "em.dbf",
+                                    "fmtrx3.net",     "id.dbf",
+                                    "map.gexf",       "map.html",
+                                    "map.json",       "map.svg",
+                                    "map.txt",        "mtrx.clu",
+                                    "mtrx.net",       "mtrx.vec",
+                                    "network.txt",    "nr.ntx",
+                                    "sc.ntx",         "temp.dbf",
+                                    "temp.mem",       "temp.txt",
+                                    "temp.txt.ahead", "ucountry.ntx",
+                                    "varnr.ntx",      "wc.dbf",
+                                    "wc10.dbf",       "wc10.vec",
+                                    "words.dbf",      "words.ntx",
+                                    "words.txt",      "wosnet.lck"};
+
+// A symbolic link in place of an output is replaced by the output; the file
+// it points to, outside the folder, is never written.
+TEST(RobustnessTest, SymbolicLinksAreReplacedNeverWrittenThrough) {
+  const std::string input = ReadFile(SourcePath("tests/data/bibliometrix-1.txt"));
+  TempDir clean;
+  WriteFile(clean / "data.txt", input);
+  ASSERT_EQ(RunBinary(clean.path(), "NC3").status, 0);
+  TempDir outside;
+  TempDir dir;
+  WriteFile(dir / "data.txt", input);
+  for (const char* name : kOutputNames) {
+    WriteFile(outside / name, std::string("outside ") + name + "\n");
+    std::filesystem::create_symlink(outside / name, dir / name);
+  }
+  const Outcome outcome = RunBinary(dir.path(), "NC3");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* name : kOutputNames) {
+    EXPECT_EQ(ReadFile(outside / name), std::string("outside ") + name + "\n") << name;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
+  }
+  for (const char* name : {"cs1.dbf", "core.dbt", "edgelist.dbf", "wc.dbf", "wc10.dbf", "wc10.vec",
+                           "batch.txt", "mtrx.net", "fmtrx3.net", "map.svg"}) {
+    EXPECT_TRUE(ReadDbfMasked(dir / name) == ReadDbfMasked(clean / name)) << name;
+  }
+}
+
+// One record with 100,000 addresses (3.9 MB) at institution level: about
+// 5 billion pair occurrences, 160 GB of scratch files. With less room free
+// (faked here) the run stops before the first scratch file, saying both
+// figures, with status 1 and the tables of the import kept.
+TEST(RobustnessTest, ScratchFilesBeyondTheFreeRoomAreRefused) {
+  std::string input = "PT J\r\nAU Author, A\r\nC1 Univ 0, Dept Chem, Paris, France.\r\n";
+  for (int i = 1; i < 100000; ++i) {
+    input += "   Univ " + std::to_string(i) + ", Dept Chem, Paris, France.\r\n";
+  }
+  input += "ER\r\nEF\r\n";
+  TempDir dir;
+  WriteFile(dir / "data.txt", input);
+  setenv("WOSNET_FREE_DISK_BYTES", "1000000000", 1);
+  setenv("WOSNET_EDGES_IN_MEMORY", "100000", 1);
+  const Outcome outcome = RunBinary(dir.path(), "NI3");
+  unsetenv("WOSNET_FREE_DISK_BYTES");
+  unsetenv("WOSNET_EDGES_IN_MEMORY");
+  EXPECT_EQ(outcome.status, 1);
+  // 4,999,850,001 pairs, less those counted before the files would begin.
+  EXPECT_NE(outcome.err.find("wosnet: the run stopped: the pair counting needs 160.0 GB ("),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find(" of scratch files for 4,999,"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("but the disk has 1.0 GB (1,000,000,000 bytes) free"),
+            std::string::npos)
+      << outcome.err;
+  // The 999th address has the reprint row's position, and goes as one.
+  EXPECT_EQ(RecordCount(dir / "cs.dbf"), 99999u);
+  EXPECT_EQ(RecordCount(dir / "core.dbf"), 1u);
+  EXPECT_EQ(RecordCount(dir / "cs1.dbf"), 99999u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("spill"), std::string::npos) << entry.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "mtrx.net"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "wosnet.lck"));
+}
+
 // --- interruption -------------------------------------------------------------
 
 // Reads what the program writes to the terminal until `text` appears, the

@@ -4,6 +4,11 @@
 #include "store/output.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 
 #include "base/byte_file.h"
 #include "store/store.h"
@@ -121,21 +126,31 @@ TEST(OutputTest, CaptureFileThatCannotBeCreated) {
 // A write that fails (a full disk) is not lost silently: closing the file
 // shows the alert with the OS error number.
 TEST(OutputTest, FailedCaptureWriteIsReportedAtClose) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file size limit here";
+#else
   TempDir dir;
   ScriptedConsole console;
   Store store(console, dir.path());
   Output& out = store.out();
-  std::filesystem::create_symlink("/dev/full", dir.path() / "full.txt");
   out.OpenAlternate("full");
+  // No byte may be written, as on a full disk: a write fails with EFBIG.
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit none{0, before.rlim_max};
+  void (*const handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
   out.SetAlternate(true);
   out.LineOut({"text"});
   EXPECT_TRUE(console.alerts.empty());
   console.alert_answers = {"Default"};
   out.CloseCaptures();
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, handler);
   ASSERT_EQ(console.alerts.size(), 1u);
   EXPECT_EQ(console.alerts[0][0], "Error TERM/2013  Write error: full.txt");
-  EXPECT_EQ(console.alerts[0][1], "(DOS Error 28)");
+  EXPECT_EQ(console.alerts[0][1], "(DOS Error 27)");
+#endif
 }
 
 // A file that takes its name only when whole: until it is complete and
@@ -151,10 +166,18 @@ TEST(OutputTest, FileNamedWhenWhole) {
     Store store(console, dir.path());
     Output& out = store.out();
     testing::WriteFile(dir / "net.net", "earlier");
+#if defined(_WIN32)
+    if (end == End::kWriteFails) GTEST_SKIP() << "no file size limit here";
+#else
+    // No byte may be written, as on a full disk: a write fails with EFBIG.
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*const handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     if (end == End::kWriteFails) {
-      if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
-      std::filesystem::create_symlink("/dev/full", dir.path() / "net.net.tmp");
+      const rlimit none{0, before.rlim_max};
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     }
+#endif
     out.OpenAlternate("net.net", Output::EndMark::kWithout, Output::Naming::kWhenWhole);
     out.SetAlternate(true);
     out.LineOut({"new"});
@@ -163,6 +186,10 @@ TEST(OutputTest, FileNamedWhenWhole) {
     if (end != End::kCutShort) out.AlternateComplete();
     console.alert_answers = {"Default"};
     out.CloseCaptures();
+#if !defined(_WIN32)
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "net.net.tmp"));
     switch (end) {
       case End::kComplete:
