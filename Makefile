@@ -46,15 +46,16 @@ build: configure
 
 # Keys that import (N or n first, or none) start from an empty folder; keys
 # that skip the import keep the tables of the last run there, and import
-# first when there are none.
+# first (the same keys with N first) when there are none.
 run: program
 	@set -e; case '$(KEYS)' in \
 	  ''|N*|n*) rm -rf $(BUILD)/run ;; \
 	  *) if [ ! -f $(BUILD)/run/cs.dbf ]; then \
-	       echo "No tables of an earlier run in $(BUILD)/run: importing them first (keys N)"; \
+	       keys='$(KEYS)'; keys="N$${keys#?}"; \
+	       echo "No tables of an earlier run in $(BUILD)/run: importing them first (keys $$keys)"; \
 	       rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run; \
 	       cp examples/data.txt $(BUILD)/run/data.txt; \
-	       (cd $(BUILD)/run && printf 'N' | ../wosnet >/dev/null); \
+	       (cd $(BUILD)/run && printf '%s' "$$keys" | ../wosnet >/dev/null); \
 	     fi ;; \
 	esac
 	mkdir -p $(BUILD)/run
