@@ -111,13 +111,20 @@ for s in $steps; do
     nosudo)
       in_chroot 'useradd -M -d /home/user user && chown -R user: /home/user'
       step "make run as a user, no sudo (must stop)" in_chroot \
-        "cd /home/user/wosnet && setpriv --reuid=user --regid=user --clear-groups \
-           env HOME=/home/user make run JOBS=$jobs; test \$? -ne 0"
+        "cd /home/user/wosnet && ! setpriv --reuid=user --regid=user --clear-groups \
+           env HOME=/home/user make run JOBS=$jobs 2>&1 | tee /tmp/nosudo.log &&
+         grep -q 'sudo is not installed' /tmp/nosudo.log"
       ;;
     run)
       step "make run" in_chroot "cd /root/wosnet && make run JOBS=$jobs"
-      step "make run, again (no apt-get)" in_chroot "cd /root/wosnet && make run JOBS=$jobs"
-      step "make run KEYS=YA1" in_chroot "cd /root/wosnet && make run KEYS=YA1 JOBS=$jobs"
+      # Everything is there now: no install-packages line, so no apt-get.
+      step "make run, again (no apt-get)" in_chroot \
+        "set -o pipefail; cd /root/wosnet && make run JOBS=$jobs 2>&1 | tee /tmp/again.log &&
+         ! grep -q install-packages /tmp/again.log"
+      step "make run KEYS=YA1 (tables of make run)" in_chroot \
+        "cd /root/wosnet && make run KEYS=YA1 JOBS=$jobs && test -f build/run/fmtrx1.net"
+      step "make run KEYS=YA1 (no tables yet)" in_chroot \
+        "cd /root/wosnet && rm -rf build/run && make run KEYS=YA1 JOBS=$jobs && test -f build/run/fmtrx1.net"
       ;;
     test)
       step "make test" in_chroot "cd /root/wosnet && make test JOBS=$jobs"
