@@ -111,7 +111,7 @@ for s in $steps; do
     nosudo)
       in_chroot 'useradd -M -d /home/user user && chown -R user: /home/user'
       step "make run as a user, no sudo (must stop)" in_chroot \
-        "cd /home/user/wosnet && ! setpriv --reuid=user --regid=user --clear-groups \
+        "set -o pipefail; cd /home/user/wosnet && ! setpriv --reuid=user --regid=user --clear-groups \
            env HOME=/home/user make run JOBS=$jobs 2>&1 | tee /tmp/nosudo.log &&
          grep -q 'sudo is not installed' /tmp/nosudo.log"
       ;;
