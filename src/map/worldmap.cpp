@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,10 @@ struct Placed {
   std::vector<const world::WorldCountry*> country;  // per vertex; nullptr: not on the map
   std::vector<uint32_t> missing;                    // vertices not on the map, in order
   std::vector<int64_t> documents_of;                // per vertex: its country's documents
+  // Per vertex: whether it stands for its country in the figure (of the units
+  // that name one country, the one with the most documents, then the first).
+  std::vector<bool> stands_for;
+  size_t joined_countries = 0;  // countries that several units name
 };
 
 Placed PlaceVertices(const Map& map) {
@@ -89,14 +94,28 @@ Placed PlaceVertices(const Map& map) {
     if (country != nullptr) placed.country[i] = world::FindWorldCountry(country->numeric);
     if (placed.country[i] == nullptr) placed.missing.push_back(static_cast<uint32_t>(i));
   }
-  // Units of one country (before a merge) shade it together.
+  // Units of one country ("Peru" and "Perú", "Spain" and "España") shade
+  // it together and are drawn as one circle.
+  const world::WorldCountry* const first = world::WorldCountries().data();
+  const size_t none = n;
+  std::vector<int64_t> documents(world::WorldCountries().size(), 0);
+  std::vector<size_t> units(world::WorldCountries().size(), 0);
+  std::vector<size_t> best(world::WorldCountries().size(), none);
   for (size_t i = 0; i < n; ++i) {
     if (placed.country[i] == nullptr) continue;
-    for (size_t j = 0; j < n; ++j) {
-      if (placed.country[j] == placed.country[i])
-        placed.documents_of[i] += map.vertices[j].documents;
-    }
+    const auto c = static_cast<size_t>(placed.country[i] - first);
+    documents[c] += map.vertices[i].documents;
+    ++units[c];
+    if (best[c] == none || map.vertices[i].documents > map.vertices[best[c]].documents) best[c] = i;
   }
+  placed.stands_for.assign(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    if (placed.country[i] == nullptr) continue;
+    const auto c = static_cast<size_t>(placed.country[i] - first);
+    placed.documents_of[i] = documents[c];
+    placed.stands_for[i] = best[c] == i;
+  }
+  for (size_t count : units) placed.joined_countries += count > 1 ? 1 : 0;
   return placed;
 }
 
@@ -157,21 +176,33 @@ Classes ClassesOf(const Map& map, const Placed& placed) {
   return classes;
 }
 
+// A link between two countries of the figure: the links of their units
+// added, in the order of the map's links.
+struct CountryLink {
+  const world::WorldCountry* a = nullptr;
+  const world::WorldCountry* b = nullptr;
+  double strength = 0;
+};
+
 // The `count` strongest links between two countries on the map, the weakest
-// first; ties by (from, to).
-std::vector<uint32_t> StrongestArcs(const Map& map, const Placed& placed, size_t count) {
-  std::vector<uint32_t> order;
-  for (size_t e = 0; e < map.links.size(); ++e) {
-    const NetworkLink& link = map.links[e];
+// first; ties by the countries' order.
+std::vector<CountryLink> StrongestArcs(const Map& map, const Placed& placed, size_t count) {
+  // Keyed by the pair in the countries' order; drawn from the country of the
+  // pair's first link.
+  std::map<std::pair<const world::WorldCountry*, const world::WorldCountry*>, CountryLink> sums;
+  for (const NetworkLink& link : map.links) {
     const auto* a = placed.country[link.from];
     const auto* b = placed.country[link.to];
-    if (a != nullptr && b != nullptr && a != b) order.push_back(static_cast<uint32_t>(e));
+    if (a == nullptr || b == nullptr || a == b) continue;
+    CountryLink& sum = sums[{std::min(a, b), std::max(a, b)}];
+    if (sum.a == nullptr) sum = {a, b, 0};
+    sum.strength += link.strength;
   }
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    if (map.links[a].strength != map.links[b].strength) {
-      return map.links[a].strength > map.links[b].strength;
-    }
-    return a < b;
+  std::vector<CountryLink> order;
+  order.reserve(sums.size());
+  for (const auto& entry : sums) order.push_back(entry.second);
+  std::stable_sort(order.begin(), order.end(), [](const CountryLink& x, const CountryLink& y) {
+    return x.strength > y.strength;
   });
   if (order.size() > count) order.resize(count);
   std::reverse(order.begin(), order.end());
@@ -282,13 +313,13 @@ std::string WorldMapSvg(const Map& map) {
   const Plot plot;
   const Placed placed = PlaceVertices(map);
   const Classes classes = ClassesOf(map, placed);
-  const std::vector<uint32_t> arcs = StrongestArcs(map, placed, map.settings.world_links_drawn);
+  const std::vector<CountryLink> arcs = StrongestArcs(map, placed, map.settings.world_links_drawn);
   const std::vector<uint32_t> largest_first = draw::LargestFirst(map);
   const draw::YearRange years = draw::YearPercentiles(map);
   const double plot_bottom = kWorldPlotTop + plot.height();
   int64_t most = 0;
   for (size_t i = 0; i < map.vertices.size(); ++i) {
-    if (placed.country[i] != nullptr) most = std::max(most, map.vertices[i].documents);
+    if (placed.stands_for[i]) most = std::max(most, placed.documents_of[i]);
   }
 
   // Below the plot: the legend, the note and the caption; they give the height.
@@ -369,6 +400,12 @@ std::string WorldMapSvg(const Map& map) {
   sentences.back() = sentences.back().substr(0, sentences.back().size() - 1) +
                      ", as great-circle arcs on the Equal Earth projection; outlines from " +
                      "Natural Earth (public domain).";
+  if (placed.joined_countries > 0) {
+    sentences.push_back("Units that name one country are drawn as one circle, their documents " +
+                        std::string("and links added (") +
+                        draw::Grouped(static_cast<int64_t>(placed.joined_countries)) +
+                        (placed.joined_countries == 1 ? " country)." : " countries)."));
+  }
   std::vector<std::string> note_lines;
   for (std::string& line : draw::Wrapped(MissingNote(map, placed), kFontSize, kWorldPlotWidth))
     note_lines.push_back(std::move(line));
@@ -424,16 +461,14 @@ std::string WorldMapSvg(const Map& map) {
   // The arcs under the circles: width and opacity by the square root of the
   // strength, so that the weaker of them still show.
   double strongest = 0;
-  for (uint32_t e : arcs) strongest = std::max(strongest, map.links[e].strength);
+  for (const CountryLink& link : arcs) strongest = std::max(strongest, link.strength);
   out += "<g id=\"links\" fill=\"none\" stroke=\"" + HexColour(kArc) +
          "\" stroke-linecap=\"round\" clip-path=\"url(#world)\">\n";
-  for (uint32_t e : arcs) {
-    const NetworkLink& link = map.links[e];
+  for (const CountryLink& link : arcs) {
     const double t = strongest > 0 ? std::sqrt(link.strength / strongest) : 1;
-    out += "<path d=\"" +
-           ArcPath(plot, placed.country[link.from]->centre, placed.country[link.to]->centre) +
-           "\" stroke-width=\"" + FixedText(0.25 + 2.75 * t, 3) + "\" stroke-opacity=\"" +
-           FixedText(0.2 + 0.5 * t, 3) + "\"/>\n";
+    out += "<path d=\"" + ArcPath(plot, link.a->centre, link.b->centre) + "\" stroke-width=\"" +
+           FixedText(0.25 + 2.75 * t, 3) + "\" stroke-opacity=\"" + FixedText(0.2 + 0.5 * t, 3) +
+           "\"/>\n";
   }
   out += "</g>\n";
 
@@ -442,9 +477,9 @@ std::string WorldMapSvg(const Map& map) {
   std::vector<double> radius(map.vertices.size());
   out += "<g id=\"vertices\" stroke=\"#ffffff\" stroke-width=\"0.6\" fill-opacity=\"0.9\">\n";
   for (uint32_t i : largest_first) {
-    if (placed.country[i] == nullptr) continue;
+    if (!placed.stands_for[i]) continue;
     at[i] = plot.Of(placed.country[i]->centre);
-    radius[i] = Radius(map.vertices[i].documents, most);
+    radius[i] = Radius(placed.documents_of[i], most);
     out += "<circle cx=\"" + FixedText(at[i].x, 2) + "\" cy=\"" + FixedText(at[i].y, 2) +
            "\" r=\"" + FixedText(radius[i], 2) + "\" fill=\"" +
            HexColour(VertexColour(map, i, years)) + "\"/>\n";
@@ -456,11 +491,11 @@ std::string WorldMapSvg(const Map& map) {
   std::vector<Box> boxes;
   out += "<defs>\n<g id=\"labels\" text-anchor=\"middle\">\n";
   for (uint32_t i : largest_first) {
-    if (placed.country[i] == nullptr || boxes.size() >= kMaxLabels) continue;
+    if (!placed.stands_for[i] || boxes.size() >= kMaxLabels) continue;
     const std::string text = draw::Shortened(map.vertices[i].label, kLabelCharacters);
     if (text.empty()) continue;
     const double size =
-        std::clamp(6.5 + 4.5 * std::sqrt(static_cast<double>(map.vertices[i].documents) /
+        std::clamp(6.5 + 4.5 * std::sqrt(static_cast<double>(placed.documents_of[i]) /
                                          static_cast<double>(std::max<int64_t>(most, 1))),
                    6.5, 11.0);
     const double width = draw::TextWidth(text, size);

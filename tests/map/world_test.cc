@@ -221,5 +221,37 @@ TEST(WorldProjection, WritesThePointsForThePythonCheck) {
   ASSERT_TRUE(file.good());
 }
 
+// Units that name one country ("Spain" and "España" in SciELO's exports) are
+// one circle at its centre, with their documents and links added.
+TEST(WorldMapSvg, UnitsOfOneCountryAreOneCircle) {
+  Map map = SmallCountryMap();
+  auto vertex = [](const char* label, int64_t documents) {
+    MapVertex v;
+    v.label = label;
+    v.documents = documents;
+    v.cluster = 1;
+    v.strength = static_cast<double>(documents);
+    return v;
+  };
+  map.vertices = {vertex("Spain", 10), vertex("USA", 12),
+                  vertex("Espa\xC3\xB1"
+                         "a",
+                         5)};
+  map.links = {{0, 1, 2, 2}, {1, 2, 1, 1}, {0, 2, 0.5, 1}};
+  map.clusters = {{1, "USA; Spain", 3, 27}};
+  const std::string svg = WorldMapSvg(map);
+  EXPECT_EQ(Count(Group(svg, "vertices"), "<circle"), 2u);
+  // One arc, Spain to the USA, of strength 3: the strongest, drawn widest.
+  EXPECT_EQ(Count(Group(svg, "links"), "<path"), 1u);
+  EXPECT_NE(Group(svg, "links").find("stroke-width=\"3.000\""), std::string::npos);
+  EXPECT_NE(Group(svg, "labels").find(">Spain<"), std::string::npos);
+  EXPECT_EQ(Group(svg, "labels").find("Espa"), std::string::npos);
+  EXPECT_NE(svg.find("Units that name one country are drawn as one circle, their documents and "
+                     "links added (1 country)."),
+            std::string::npos);
+  // Spain's 15 documents against the USA's 12: Spain's circle is the largest.
+  EXPECT_NE(svg.find(">15</text>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wosnet
