@@ -3,12 +3,19 @@
 // (fractional counts), through the alternate capture file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "network/pairs.h"
 #include "store/store.h"
 
 namespace wosnet {
+
+// A vertex's label as the network files write it between its double quotes,
+// from the vocabulary's `word` (trailing blanks removed): well-formed UTF-8
+// with no control character (LabelText), a double quote written as ' and a
+// backslash as /, so that Pajek, igraph and networkx all read the same text.
+std::string PajekLabel(std::string_view word);
 
 // Writes both network files from words.dbf (work area 2) and edgelist.dbf
 // (work area 3, under both.ntx), whose rows `written` holds when the table

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/platform.h"
+#include "base/utf8.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/folder_lock.h"
@@ -47,14 +48,15 @@ int main(int argc, char** argv) {
       // below the screen; tables and capture files close as at a normal end.
       console->Restore();
       // Every further file that fails as the rest closes is named too.
+      // Messages name files and units: their control bytes are shown, not sent.
       const std::string text = quit.error_text() + store.CloseAfterQuit();
-      wosnet::terminal::WriteAll(wosnet::terminal::kStderr, text);
+      wosnet::terminal::WriteAll(wosnet::terminal::kStderr, wosnet::ShownText(text));
       status = 1;
     } catch (const std::exception& error) {
       console->Restore();
       wosnet::terminal::WriteAll(
           wosnet::terminal::kStderr,
-          std::string("\r\nwosnet: the run stopped: ") + error.what() + "\r\n");
+          "\r\nwosnet: the run stopped: " + wosnet::ShownText(error.what()) + "\r\n");
       try {
         store.FullReset();
       } catch (...) {
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   }
   console->Restore();
   if (status == wosnet::kUsageStatus) {
-    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, report.refusal);
+    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, wosnet::ShownText(report.refusal));
   } else if (status == 0 && report.ran) {
     // The run summary comes after everything the run has printed.
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/byte_file.h"
+#include "base/utf8.h"
 #include "dbf/format.h"
 
 namespace wosnet {
@@ -92,7 +93,7 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
   line(colour ? std::string(kBold) + "Run summary" + std::string(kPlain) : "Run summary");
   if (report.imported) {
     for (const ExportFile& input : report.inputs) {
-      line("Read: " + input.name + " (" + KindName(input.kind) + ")");
+      line("Read: " + ShownText(input.name) + " (" + KindName(input.kind) + ")");
     }
     const ImportCounts& counts = report.counts;
     line("Records read: " + std::to_string(counts.records));
@@ -142,8 +143,9 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     line(joined);
   }
   if (!report.thesaurus.empty()) {
-    line("Thesaurus " + report.thesaurus + ": " + Plural(units.replaced, "unit", "units") +
-         " replaced, " + Plural(units.removed, "unit", "units") + " removed (" +
+    line("Thesaurus " + ShownText(report.thesaurus) + ": " +
+         Plural(units.replaced, "unit", "units") + " replaced, " +
+         Plural(units.removed, "unit", "units") + " removed (" +
          Plural(units.rows_removed, "record", "records") + " left out of cs1.dbf)");
   }
   if (report.map.written) {
@@ -165,7 +167,7 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     for (const std::string& name : map.files) names += (names.empty() ? "" : ", ") + name;
     line("Map files: " + names);
   }
-  line("Files in: " + facts.folder);
+  line("Files in: " + ShownText(facts.folder));
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
   line(std::string("Elapsed time: ") + elapsed);
