@@ -69,26 +69,6 @@ bool IsUtf8(std::string_view text) {
   return WellFormedPrefix(text, cut) == text.size();
 }
 
-std::string Utf8Text(std::string_view text, size_t width) {
-  bool cut = false;
-  const size_t good = WellFormedPrefix(text, cut);
-  if (good == text.size() || (cut && width > 0 && text.size() == width)) {
-    return std::string(text.substr(0, good));
-  }
-  std::string converted;
-  converted.reserve(text.size() * 2);
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c < 0x80) {
-      converted += byte;
-    } else {
-      converted += static_cast<char>(0xC0 | (c >> 6));
-      converted += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return converted;
-}
-
 char32_t Windows1252(unsigned char byte) {
   // 0x80 to 0x9F; the rest of the code page is Latin-1.
   static constexpr char16_t kHigh[32] = {

@@ -1,6 +1,6 @@
 // Text for files that want UTF-8 (the network's labels, the map's): bytes
-// that are well-formed UTF-8 stay as they are, anything else is read as an
-// older export's single-byte code page and converted.
+// that are well-formed UTF-8 stay, anything else is read as an older
+// export's single-byte code page and converted; and text for a terminal.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +26,6 @@ size_t Utf8SequenceLength(std::string_view text);
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing beyond U+10FFFF).
 bool IsUtf8(std::string_view text);
-
-// `text` as UTF-8: itself when well-formed; without its last character when
-// only that is cut short and the text fills `width` bytes (a column of that
-// width cut it); else every byte as the Latin-1 character of that number.
-std::string Utf8Text(std::string_view text, size_t width = 0);
 
 // `text` as a label every reader takes as the same text: well-formed UTF-8
 // with no control character. Each well-formed sequence stays; each other
