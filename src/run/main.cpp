@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
       // Quit: the message and the active operations go to the error stream,
       // below the screen; tables and capture files close as at a normal end.
       console->Restore();
-      // Every further file that fails as the rest closes is named too.
-      // Messages name files and units: their control bytes are shown, not sent.
+      // Every further file that fails as the rest closes is named too. The
+      // messages name files and units: their control bytes are shown, not sent.
       const std::string text = quit.error_text() + store.CloseAfterQuit();
       wosnet::terminal::WriteAll(wosnet::terminal::kStderr, wosnet::ShownText(text));
       status = 1;
