@@ -1,4 +1,4 @@
-// Well-formed UTF-8, and Latin-1 converted to it.
+// Well-formed UTF-8, and Latin-1 and Windows-1252 converted to it.
 #include "base/utf8.h"
 
 #include <algorithm>
@@ -71,24 +71,116 @@ bool IsUtf8(std::string_view text) {
   return WellFormedPrefix(text, cut) == text.size();
 }
 
-std::string Utf8Text(std::string_view text, size_t width) {
-  bool cut = false;
-  const size_t good = WellFormedPrefix(text, cut);
-  if (good == text.size() || (cut && width > 0 && text.size() == width)) {
-    return std::string(text.substr(0, good));
+char32_t Windows1252(unsigned char byte) {
+  // 0x80 to 0x9F; the rest of the code page is Latin-1.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (byte >= 0x80 && byte <= 0x9F) return kHigh[byte - 0x80];
+  return byte;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   }
-  std::string converted;
-  converted.reserve(text.size() * 2);
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c < 0x80) {
-      converted += byte;
+}
+
+std::string LabelText(std::string_view text) {
+  std::string label;
+  label.reserve(text.size() + 8);
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = Utf8SequenceLength(text.substr(i));
+    if (length == 1) {
+      label += byte < 0x20 && byte != '\t' ? ' ' : byte == 0x7F ? ' ' : static_cast<char>(byte);
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      label += ' ';  // a C1 control character
+    } else if (length > 1) {
+      label.append(text.substr(i, length));
     } else {
-      converted += static_cast<char>(0xC0 | (c >> 6));
-      converted += static_cast<char>(0x80 | (c & 0x3F));
+      const char32_t code = Windows1252(byte);
+      if (code == 0) {
+        label += ' ';
+      } else {
+        AppendUtf8(label, code);
+      }
+    }
+    i += length > 0 ? length : 1;
+  }
+  return label;
+}
+
+namespace {
+
+void AppendEscape(std::string& out, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 15];
+}
+
+// Whether a byte may need an escape: below 0x20 but tab, CR and LF; DEL;
+// anything from 0x80 (where a character's bytes say whether it must).
+bool MayNeedEscape(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte >= 0x7F;
+}
+
+}  // namespace
+
+void AppendShown(std::string& out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // The bytes that pass as they are go over in one piece.
+    size_t plain = i;
+    while (plain < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[plain]))) {
+      ++plain;
+    }
+    out.append(text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = byte < 0x80 ? 1 : Utf8SequenceLength(text.substr(i));
+    if (length == 1) {
+      AppendEscape(out, byte);  // a C0 control or DEL
+      ++i;
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      AppendEscape(out, byte);  // a C1 control in UTF-8
+      AppendEscape(out, static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else if (length > 1) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      if (byte <= 0x9F) {
+        AppendEscape(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++i;
     }
   }
-  return converted;
+}
+
+std::string ShownText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendShown(out, text);
+  return out;
 }
 
 }  // namespace wosnet

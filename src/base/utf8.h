@@ -1,6 +1,7 @@
-// Text for files that want UTF-8 (the map's, the tables' CSV copies): bytes
-// that are well-formed UTF-8 stay as they are, anything else is read as
-// Latin-1 (or Windows-1252), as an older export's bytes are, and converted.
+// Text for files that want UTF-8 (the network's labels, the map's, the
+// tables' CSV copies): bytes that are well-formed UTF-8 stay, anything else is
+// read as an older export's single-byte code page and converted; and text for
+// a terminal.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +28,30 @@ size_t Utf8SequenceLength(std::string_view text);
 // nothing beyond U+10FFFF).
 bool IsUtf8(std::string_view text);
 
-// `text` as UTF-8: itself when well-formed; without its last character when
-// only that is cut short and the text fills `width` bytes (a column of that
-// width cut it); else every byte as the Latin-1 character of that number.
-std::string Utf8Text(std::string_view text, size_t width = 0);
+// `text` as a label every reader takes as the same text: well-formed UTF-8
+// with no control character. Each well-formed sequence stays; each other
+// byte is read as Windows-1252 (which Latin-1 text is, but for its C1
+// range); control characters (C0 but tab, DEL, C1, and the five bytes
+// Windows-1252 leaves undefined) become a space. A text cut to a column is
+// cut before a whole character (CutText), so a sequence cut short at its
+// end is a stray byte like any other.
+std::string LabelText(std::string_view text);
+
+// Appends `text` as a terminal may be sent it: every control character
+// shown as a visible escape ("\x1B"), so that a file's bytes cannot move
+// the cursor, set colours or the window's title. Line ends (CR, LF) and tab
+// pass; C0 and DEL bytes, C1 characters in UTF-8 ("\xC2\x9B") and stray
+// bytes 0x80 to 0x9F (C1 controls to an 8-bit terminal) are escaped; other
+// bytes pass as they are.
+void AppendShown(std::string& out, std::string_view text);
+std::string ShownText(std::string_view text);
+
+// The code point Windows-1252 gives the byte `byte`, or 0 for the five
+// bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+char32_t Windows1252(unsigned char byte);
+
+// Appends the UTF-8 bytes of the code point `code` (below 0x110000).
+void AppendUtf8(std::string& out, char32_t code);
 
 // Appends `text` to `out` by the rule of Utf8Text, a text that is not UTF-8
 // read as Windows-1252: Latin-1 with the characters Windows puts at 0x80 to

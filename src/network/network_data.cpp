@@ -72,8 +72,7 @@ NetworkData ReadNetworkData(Store& store, size_t max_units) {
   for (size_t v = 0; v < n; ++v) {
     data.vertices[v].number =
         static_cast<uint32_t>(vocabulary[static_cast<uint32_t>(v + 1)].number);
-    data.vertices[v].label =
-        Utf8Text(vocabulary[static_cast<uint32_t>(v + 1)].word, vocabulary.word_width());
+    data.vertices[v].label = LabelText(vocabulary[static_cast<uint32_t>(v + 1)].word);
   }
   store.Select(1);
   const std::vector<DocumentScores> scores = ReadScores(store);

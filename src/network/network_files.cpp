@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "base/value.h"
 #include "network/count_texts.h"
 #include "store/progress.h"
@@ -31,7 +32,7 @@ void PrintVertices(Store& store, LinesWritten& lines) {
   const int word = store.FieldIndex("word");
   for (store.GoTop(); !store.Eof(); store.Skip()) {
     out.LineOut({NumberText(store.ReadNumberValue("varnr")) + " \"" +
-                 TrimTrailing(store.ReadRaw(word)) + "\""});
+                 PajekLabel(TrimTrailing(store.ReadRaw(word))) + "\""});
     lines.One();
   }
 }
@@ -141,6 +142,16 @@ int64_t PrintNetwork(Store& store, const std::string& file_name, Count count,
 }
 
 }  // namespace
+
+std::string PajekLabel(std::string_view word) {
+  std::string label = LabelText(word);
+  for (char& c : label) {
+    // igraph takes a backslash as it is, networkx as an escape.
+    if (c == '"') c = '\'';
+    if (c == '\\') c = '/';
+  }
+  return label;
+}
 
 EdgeLinesWritten NetworkFiles(Store& store, std::string_view equation, const EdgeRows& written) {
   OperationScope scope(store, "NETWORKFILES", __LINE__);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "network/pairs.h"
@@ -16,6 +17,12 @@ struct EdgeLinesWritten {
   int64_t whole = 0;       // mtrx.net: every edge
   int64_t fractional = 0;  // the fractional file: the edges whose count shows above 0
 };
+
+// A vertex's label as the network files write it between its double quotes,
+// from the vocabulary's `word` (trailing blanks removed): well-formed UTF-8
+// with no control character (LabelText), a double quote written as ' and a
+// backslash as /, so that Pajek, igraph and networkx all read the same text.
+std::string PajekLabel(std::string_view word);
 
 // Writes both network files from words.dbf (work area 2) and edgelist.dbf
 // (work area 3, under both.ntx), whose rows `written` holds when the table

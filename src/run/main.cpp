@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/platform.h"
+#include "base/utf8.h"
 #include "run/command_line.h"
 #include "run/driver.h"
 #include "run/folder_lock.h"
@@ -62,15 +63,16 @@ int main(int argc, char** argv) {
       // Quit: the message and the active operations go to the error stream,
       // below the screen; tables and capture files close as at a normal end.
       console->Restore();
-      // Every further file that fails as the rest closes is named too.
+      // Every further file that fails as the rest closes is named too. The
+      // messages name files and units: their control bytes are shown, not sent.
       const std::string text = quit.error_text() + store.CloseAfterQuit();
-      wosnet::terminal::WriteAll(wosnet::terminal::kStderr, text);
+      wosnet::terminal::WriteAll(wosnet::terminal::kStderr, wosnet::ShownText(text));
       status = 1;
     } catch (const std::exception& error) {
       console->Restore();
       wosnet::terminal::WriteAll(
           wosnet::terminal::kStderr,
-          std::string("\r\nwosnet: the run stopped: ") + error.what() + "\r\n");
+          "\r\nwosnet: the run stopped: " + wosnet::ShownText(error.what()) + "\r\n");
       try {
         store.FullReset();
       } catch (...) {
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
         "wosnet: the run went on after Default; not written whole: " + names + "\n");
   }
   if (status == wosnet::kUsageStatus) {
-    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, report.refusal);
+    wosnet::terminal::WriteAll(wosnet::terminal::kStderr, wosnet::ShownText(report.refusal));
   } else if ((status == 0 || status == wosnet::kFailedFileStatus) && report.ran) {
     // The run summary comes after everything the run has printed.
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

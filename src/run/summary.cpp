@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_file.h"
+#include "base/utf8.h"
 #include "dbf/format.h"
 
 namespace wosnet {
@@ -134,7 +135,7 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
   line(colour ? std::string(kBold) + "Run summary" + std::string(kPlain) : "Run summary");
   if (report.imported) {
     for (const ExportFile& input : report.inputs) {
-      line("Read: " + input.name + " (" + KindName(input.kind) + ")");
+      line("Read: " + ShownText(input.name) + " (" + KindName(input.kind) + ")");
     }
     const ImportCounts& counts = report.counts;
     line("Records read: " + std::to_string(counts.records));
@@ -213,8 +214,9 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     line(joined);
   }
   if (!report.thesaurus.empty()) {
-    line("Thesaurus " + report.thesaurus + ": " + Plural(units.replaced, "unit", "units") +
-         " replaced, " + Plural(units.removed, "unit", "units") + " removed (" +
+    line("Thesaurus " + ShownText(report.thesaurus) + ": " +
+         Plural(units.replaced, "unit", "units") + " replaced, " +
+         Plural(units.removed, "unit", "units") + " removed (" +
          Plural(units.rows_removed, "record", "records") + " left out of cs1.dbf)");
   }
   if (report.map.written) {
@@ -242,7 +244,7 @@ std::string SummaryText(const RunReport& report, const FolderFacts& facts, doubl
     for (const std::string& name : report.csv_files) names += (names.empty() ? "" : ", ") + name;
     line("CSV files: " + names);
   }
-  line("Files in: " + facts.folder);
+  line("Files in: " + ShownText(facts.folder));
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
   line(std::string("Elapsed time: ") + elapsed);

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "base/platform.h"
+#include "base/utf8.h"
 #include "run/progress_line.h"
 #include "run/terminal.h"
 
@@ -100,7 +101,12 @@ void TextConsole::Clear() {
   FlushOut();
 }
 
-void TextConsole::WriteAt(int row, int col, std::string_view text) {
+// Text from the run (units, file names, the network text) reaches the
+// screen through WriteAt, Write and Alert, each showing control bytes as
+// visible escapes (AppendShown): on a terminal and in a log alike, so that
+// the log shows what the screen showed.
+void TextConsole::WriteAt(int row, int col, std::string_view raw_text) {
+  const std::string text = ShownText(raw_text);
   if (ansi_) {
     if (row == progress_row_) EraseProgressRow();
     Emit(MoveTo(row, col));
@@ -129,7 +135,8 @@ void TextConsole::Write(std::string_view bytes) {
       lowest_row_ = std::max(lowest_row_, cursor_row_);
       if (progress_row_ > from && progress_row_ <= cursor_row_) EraseProgressRow();
     }
-    Emit(bytes);
+    AppendShown(out_, bytes);
+    if (out_.size() >= kFlushSize) QueueOut();
     if (platform::CoarseMilliseconds() - last_flush_ms_ >= kFlushIntervalMs) QueueOut();
     return;
   }
@@ -144,10 +151,10 @@ void TextConsole::Write(std::string_view bytes) {
   while (from < bytes.size()) {
     const size_t cr = bytes.find('\r', from);
     if (cr == std::string_view::npos) {
-      text.append(bytes.data() + from, bytes.size() - from);
+      AppendShown(text, bytes.substr(from));
       break;
     }
-    text.append(bytes.data() + from, cr - from);
+    AppendShown(text, bytes.substr(from, cr - from));
     from = cr + 1;
     if (from == bytes.size()) {
       held_cr_ = true;
@@ -382,9 +389,11 @@ void TextConsole::DrawAlert(const std::vector<std::string>& lines,
   FlushOut();
 }
 
-size_t TextConsole::Alert(const std::vector<std::string>& lines,
+size_t TextConsole::Alert(const std::vector<std::string>& raw_lines,
                           const std::vector<std::string>& choices) {
   if (choices.empty()) return 0;
+  std::vector<std::string> lines;
+  for (const std::string& line : raw_lines) lines.push_back(ShownText(line));
   Flush();
   size_t quit = 0;
   for (size_t i = 0; i < choices.size(); ++i) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
+#include "base/value.h"
 #include "dbf/index.h"
 #include "derive/addresses.h"
 #include "derive/derive.h"
@@ -135,6 +137,134 @@ inline void CheckNormalise(std::string_view input) {
   if (streamed != out) Fail("streaming differs from the whole-input result");
 }
 
+// The label a vertex's `word` (trailing blanks removed) must show, worked
+// out code point by code point: a well-formed UTF-8 sequence is its code
+// point, any other byte its Windows-1252 code point; controls (C0 but tab,
+// DEL, C1, undefined bytes) are a space, a double quote is ', a backslash /.
+inline std::string ModelLabel(std::string_view word) {
+  // One well-formed sequence at `at`: its length (0 if none) and code point.
+  auto decode = [](std::string_view text, size_t at, char32_t& code) -> size_t {
+    auto byte = [&](size_t k) {
+      return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    auto follows = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) {
+      code = lead;
+      return 1;
+    }
+    size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    code = lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+      if (!follows(k)) return 0;
+      code = code << 6 | (byte(k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+  };
+  // 0x80 to 0x9F in Windows-1252, as UTF-8; "?" for the undefined ones.
+  static const char* const kHigh[32] = {
+      "\u20AC", "?",      "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
+      "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", "?",      "\u017D", "?",
+      "?",      "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
+      "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", "?",      "\u017E", "\u0178"};
+  auto encode = [](std::string& out, char32_t code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+      return;
+    }
+    const int length = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    const unsigned marks[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int k = 0; k < length; ++k) {
+      const char32_t bits = code >> (6 * (length - 1 - k));
+      out += static_cast<char>(k == 0 ? marks[length] | bits : 0x80 | (bits & 0x3F));
+    }
+  };
+  std::string label;
+  for (size_t at = 0; at < word.size();) {
+    char32_t code = 0;
+    size_t length = decode(word, at, code);
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(word[at]);
+      length = 1;
+      if (byte >= 0xA0) {
+        code = byte;
+      } else {
+        const std::string high = kHigh[byte - 0x80];
+        if (high == "?") {
+          code = 0x81;  // a control: a space below
+        } else {
+          decode(high, 0, code);
+        }
+      }
+    }
+    at += length;
+    if ((code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F)) code = ' ';
+    if (code == '"') code = '\'';
+    if (code == '\\') code = '/';
+    encode(label, code);
+  }
+  return label;
+}
+
+// Reads a network file's vertex section as a Pajek reader does: the header's
+// count, then per line the number, a blank and the label between double
+// quotes, read twice, once as igraph does (up to the next quote) and once as
+// networkx does (a backslash escapes a quote or a backslash); both readings
+// must agree and end the line. Every label must be well-formed UTF-8.
+inline std::vector<std::string> ReadPajekLabels(std::string_view file) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < file.size();) {
+    const size_t end = file.find("\r\n", start);
+    if (end == std::string_view::npos) Fail("a network line without CR LF");
+    lines.emplace_back(file.substr(start, end - start));
+    start = end + 2;
+  }
+  const std::string header = "*Vertices   ";
+  if (lines.empty() || lines[0].rfind(header, 0) != 0) Fail("no *Vertices header");
+  const size_t n = std::stoul(lines[0].substr(header.size()));
+  if (lines.size() < n + 2 || lines[n + 1] != "*Edges") Fail("vertex count and lines differ");
+  std::vector<std::string> labels;
+  for (size_t v = 1; v <= n; ++v) {
+    const std::string& line = lines[v];
+    const std::string number = std::to_string(v) + " \"";
+    if (line.rfind(number, 0) != 0) Fail("a vertex line out of order");
+    const size_t open = number.size();
+    const size_t close = line.find('"', open);
+    if (close != line.size() - 1) Fail("a label's quotes do not end the line");
+    std::string escaped;
+    size_t at = open;
+    for (; at < line.size() && line[at] != '"'; ++at) {
+      if (line[at] == '\\' && at + 1 < line.size() &&
+          (line[at + 1] == '\\' || line[at + 1] == '"')) {
+        ++at;
+      }
+      escaped += line[at];
+    }
+    std::string label = line.substr(open, close - open);
+    if (at != close || escaped != label) Fail("igraph and networkx read a label differently");
+    if (!IsUtf8(label)) Fail("a label is not well-formed UTF-8");
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+// Every label of both network files parses back as the model's text of its
+// vertex's word (words.dbf, in vertex order under varnr.ntx).
+inline void CheckLabels(Store& store, const std::vector<std::string>& files) {
+  store.Select(2);
+  const int word = store.FieldIndex("word");
+  std::vector<std::string> expected;
+  for (store.GoTop(); !store.Eof(); store.Skip()) {
+    expected.push_back(ModelLabel(TrimTrailing(store.ReadRaw(word))));
+  }
+  for (const std::string& file : files) {
+    if (ReadPajekLabels(file) != expected) Fail("a label reads back other than its word's text");
+  }
+}
+
 // A scratch folder of this process, made once and emptied for every input.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
@@ -196,8 +326,9 @@ inline void RunWholeImport(std::string_view input) {
 // with every edge in memory, and through scratch files with three edges in
 // memory and indexes built in their files from runs of five entries. The
 // edge table (its header date aside), its key index and both network files
-// must be the same bytes, and no scratch file may be left. A Quit at an
-// alert ends the input.
+// must be the same bytes, every label of the network files must read back
+// as its word's text (CheckLabels), and no scratch file may be left. A Quit
+// at an alert ends the input.
 inline void CountsAgreeUnderBudgets(std::string_view input) {
   const std::filesystem::path& folder = FolderWithDataTxt(input);
   const std::string equation(1, static_cast<char>('1' + (input.empty() ? 2 : input[0] % 3)));
@@ -227,6 +358,10 @@ inline void CountsAgreeUnderBudgets(std::string_view input) {
         {
           const EdgeRows written = PairCounting(store, equation, edges_in_memory);
           NetworkFiles(store, equation, written);
+          if (first.empty()) {
+            store.out().OpenAlternate("");
+            CheckLabels(store, {output("mtrx.net"), output("fmtrx" + equation + ".net")});
+          }
         }
         store.FullReset();
         limits = usual;

@@ -413,7 +413,8 @@ TEST(AuthorUnitTest, KeepsUtf8InitialsWhole) {
 
 // A unit cut to the vertex word's 50 characters leaves out a UTF-8
 // character the cut would split, and the pair counting cuts it the same way,
-// so that each unit finds its vertex; a Latin-1 byte is cut where it stands.
+// so that each unit finds its vertex; a Latin-1 byte is cut where it stands
+// and its label shows it as UTF-8.
 TEST_F(NetworkTest, WordCutLeavesOutASplitUtf8Character) {
   const std::string b49(49, 'B');
   const std::string c49(49, 'C');
@@ -421,10 +422,10 @@ TEST_F(NetworkTest, WordCutLeavesOutASplitUtf8Character) {
                        {b49 + "\xC3\xA8", "USA"},
                        {c49 + "\xE9x", "USA", c49 + "\xE9x"}});
   work_.Build('C', "3");
-  EXPECT_EQ(
-      work_.File("mtrx.net"),
-      NetFile({"*Vertices   4", "1 \"" + b49 + "\"", "2 \"" + b49 + "\"", "3 \"" + c49 + "\xE9\"",
-               "4 \"USA\"", "*Edges", "1   4   2", "3   3   1", "3   4   2"}));
+  EXPECT_EQ(work_.File("mtrx.net"),
+            NetFile({"*Vertices   4", "1 \"" + b49 + "\"", "2 \"" + b49 + "\"",
+                     "3 \"" + c49 + "\xC3\xA9\"", "4 \"USA\"", "*Edges", "1   4   2", "3   3   1",
+                     "3   4   2"}));
 }
 
 // Beyond 99,999 vertices the labels and pair keys get room for every digit,

@@ -250,6 +250,35 @@ TEST(PipedConsoleTest, ProgressLineOnTheErrorStream) {
   EXPECT_EQ(plain.Screen(), "");
 }
 
+// Text from the run (an export's bytes, a file name) with a sequence that
+// would set the terminal's title: the screen gets it with its control bytes
+// shown, on a terminal and in a plain log alike; the console's own sequences
+// stay.
+TEST(AnsiConsoleTest, ControlBytesOfTheTextAreShownNotSent) {
+  const std::string title =
+      "a\x1B]0;title\x07 \x9B"
+      "2J\xC2\x9B"
+      "2J";
+  const std::string shown = "a\\x1B]0;title\\x07 \\x9B2J\\xC2\\x9B2J";
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "terminal" : "plain log");
+    PipedConsoleFixture fixture("", ansi);
+    TextConsole& console = fixture.console();
+    console.WriteAt(2, 3, title);
+    console.Write("\r\n" + title);
+    console.Alert({"Error: " + title}, {"Quit"});
+    const std::string screen = fixture.Screen();
+    EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\x1B]"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\x9B"), std::string::npos) << screen;
+    if (ansi) {
+      EXPECT_TRUE(screen.starts_with("\x1b[3;4H" + shown + "\r\n" + shown)) << screen;
+    } else {
+      EXPECT_TRUE(screen.starts_with("   " + shown + "\n" + shown + "\nError: " + shown)) << screen;
+    }
+  }
+}
+
 // The network text on a terminal: many lines written while the reader is
 // slower than the writer, with positioned text between them. Everything
 // arrives whole and in order, and a screen whose reader has gone takes the
