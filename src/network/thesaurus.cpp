@@ -6,6 +6,7 @@
 
 #include "base/byte_file.h"
 #include "base/platform.h"
+#include "base/utf8.h"
 #include "network/case_fold.h"
 
 namespace wosnet {
@@ -30,24 +31,6 @@ struct Line {
   std::string replace_by;
   std::string key;
 };
-
-// A label as a message shows it on a terminal: control bytes as \xNN, so
-// that a file's bytes cannot move the cursor or change colours.
-std::string Shown(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
-    }
-  }
-  return shown;
-}
 
 std::string At(std::string_view name, size_t line) {
   return std::string(name) + " line " + std::to_string(line) + ": ";
@@ -97,7 +80,7 @@ std::optional<Thesaurus> Thesaurus::Parse(std::string_view bytes, std::string_vi
     entry.key = LabelKey(entry.label);
     const auto [seen, added] = first_line.emplace(entry.key, number);
     if (!added) {
-      message = At(name, number) + "the label '" + Shown(entry.label) +
+      message = At(name, number) + "the label '" + ShownText(entry.label) +
                 "' is listed twice (also on line " + std::to_string(seen->second) + ")";
       return std::nullopt;
     }
@@ -109,8 +92,8 @@ std::optional<Thesaurus> Thesaurus::Parse(std::string_view bytes, std::string_vi
       const std::string target = LabelKey(line.replace_by);
       const auto other = first_line.find(target);
       if (target != line.key && other != first_line.end()) {
-        message = At(name, line.number) + "'" + Shown(line.label) + "' is replaced by '" +
-                  Shown(line.replace_by) + "', which line " + std::to_string(other->second) +
+        message = At(name, line.number) + "'" + ShownText(line.label) + "' is replaced by '" +
+                  ShownText(line.replace_by) + "', which line " + std::to_string(other->second) +
                   " replaces in turn; give the final unit on both lines";
         return std::nullopt;
       }

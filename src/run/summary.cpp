@@ -26,23 +26,6 @@ constexpr std::string_view kBold = "\x1b[1m";
 constexpr std::string_view kYellow = "\x1b[33m";
 constexpr std::string_view kPlain = "\x1b[0m";
 
-// A unit as the summary shows it on a terminal: control bytes as \xNN.
-std::string Shown(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
-    }
-  }
-  return shown;
-}
-
 // The first bytes of a file; empty when it cannot be read.
 std::string Head(const std::string& path, size_t n) {
   ByteFile file = ByteFile::OpenForReading(path);
@@ -72,7 +55,7 @@ std::string WorldMapLine(const MapReport& map) {
   if (map.unplaced.empty()) return out;
   out += "; " + std::to_string(map.unplaced.size()) + " not placed: ";
   for (size_t i = 0; i < map.unplaced.size() && i < kNamesShown; ++i) {
-    out += (i == 0 ? "" : ", ") + Shown(map.unplaced[i]);
+    out += (i == 0 ? "" : ", ") + ShownText(map.unplaced[i]);
   }
   if (map.unplaced.size() > kNamesShown) {
     out += " and " + std::to_string(map.unplaced.size() - kNamesShown) + " more";

@@ -63,10 +63,10 @@ TEST(WorldMapSummaryTest, FiveNamesAtMostAndControlBytesShown) {
   report.map.vertices = 40;
   report.map.countries = true;
   report.map.placed = 33;
-  report.map.unplaced = {"EU", "Tab\there", "HNERM", "USSR", "UNMSM", "RESOMASA", "Istanbul"};
+  report.map.unplaced = {"EU", "Esc\x1Bhere", "HNERM", "USSR", "UNMSM", "RESOMASA", "Istanbul"};
   const std::string text = SummaryText(report, FolderFacts{}, 0, false);
   EXPECT_EQ(LineStarting(text, "World map: "),
-            "World map: 33 of 40 countries placed; 7 not placed: EU, Tab\\x09here, HNERM, USSR, "
+            "World map: 33 of 40 countries placed; 7 not placed: EU, Esc\\x1Bhere, HNERM, USSR, "
             "UNMSM and 2 more");
   report.map.placed = 40;
   report.map.unplaced.clear();
