@@ -86,9 +86,13 @@ uint64_t PairOccurrences(Store& store) {
 
 // `count` as digits in groups of three ("5,000,050,000").
 std::string Grouped(uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(count);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
 // Bytes as gigabytes with one decimal ("160.0 GB"), rounded up.
@@ -148,7 +152,9 @@ class EdgeTally {
   void CheckScratchRoom(uint64_t stamp) {
     const int64_t free = FreeRoom(store_, free_disk_bytes_);
     if (free < 0) return;  // unknown: the writes report a full disk
+    StepTimer timer;
     const uint64_t total = PairOccurrences(store_);
+    timer.Lap("PAIRCOUNTING.ROOMCHECK");
     const uint64_t pairs = total > stamp ? total - stamp : 1;
     const uint64_t edges = counter_.edges().size();
     const uint64_t records = pairs > UINT64_MAX - edges ? UINT64_MAX : pairs + edges;
