@@ -208,4 +208,23 @@ YearRange YearPercentiles(const Map& map) {
   return range;
 }
 
+std::string SvgOpening(const MapSettings& settings, double width, double height,
+                       const std::vector<std::string>& sentences) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out +=
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "version=\"1.1\" width=\"" +
+      FixedText(width, 0) + "pt\" height=\"" + FixedText(height, 0) + "pt\" viewBox=\"0 0 " +
+      FixedText(width, 0) + " " + FixedText(height, 0) + "\" font-family=\"sans-serif\">\n";
+  out += "<title>" + XmlEscaped(MapTitle(settings)) + "</title>\n<desc>";
+  for (size_t i = 0; i < sentences.size(); ++i)
+    out += (i > 0 ? " " : "") + XmlEscaped(sentences[i]);
+  out += "</desc>\n";
+  if (settings.white_background) {
+    out += "<rect id=\"background\" x=\"0\" y=\"0\" width=\"" + FixedText(width, 0) +
+           "\" height=\"" + FixedText(height, 0) + "\" fill=\"#ffffff\"/>\n";
+  }
+  return out;
+}
+
 }  // namespace wosnet::draw

@@ -36,6 +36,12 @@ std::string Fitted(const std::string& text, double font_size, double width);
 // wider than the line is shortened.
 std::vector<std::string> Wrapped(std::string_view text, double font_size, double width);
 
+// The opening of an SVG figure `width` by `height` points: the XML
+// declaration, the svg element, the map's title, the caption's sentences as
+// its description and, when asked for, the white background.
+std::string SvgOpening(const MapSettings& settings, double width, double height,
+                       const std::vector<std::string>& sentences);
+
 // The caption of a drawing: the map's sentences (the inputs by file name),
 // then what the drawing shows: the links drawn of how many, and how many
 // units far from the rest are drawn at the edge.

@@ -282,20 +282,7 @@ std::string SvgFile(const Map& map) {
 
   std::string out;
   out.reserve(256 * map.vertices.size() + 128 * links.size() + 8192);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out +=
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-      "version=\"1.1\" width=\"" +
-      FixedText(kSvgWidth, 0) + "pt\" height=\"" + FixedText(height, 0) + "pt\" viewBox=\"0 0 " +
-      FixedText(kSvgWidth, 0) + " " + FixedText(height, 0) + "\" font-family=\"sans-serif\">\n";
-  out += "<title>" + XmlEscaped(MapTitle(map.settings)) + "</title>\n<desc>";
-  for (size_t i = 0; i < sentences.size(); ++i)
-    out += (i > 0 ? " " : "") + XmlEscaped(sentences[i]);
-  out += "</desc>\n";
-  if (map.settings.white_background) {
-    out += "<rect id=\"background\" x=\"0\" y=\"0\" width=\"" + FixedText(kSvgWidth, 0) +
-           "\" height=\"" + FixedText(height, 0) + "\" fill=\"#ffffff\"/>\n";
-  }
+  out += draw::SvgOpening(map.settings, kSvgWidth, height, sentences);
 
   // Links under the circles: width and opacity by strength.
   double strongest = 0;

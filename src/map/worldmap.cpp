@@ -421,20 +421,7 @@ std::string WorldMapSvg(const Map& map) {
 
   std::string out;
   out.reserve(200000);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out +=
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-      "version=\"1.1\" width=\"" +
-      FixedText(kWidth, 0) + "pt\" height=\"" + FixedText(height, 0) + "pt\" viewBox=\"0 0 " +
-      FixedText(kWidth, 0) + " " + FixedText(height, 0) + "\" font-family=\"sans-serif\">\n";
-  out += "<title>" + XmlEscaped(MapTitle(map.settings)) + "</title>\n<desc>";
-  for (size_t i = 0; i < sentences.size(); ++i)
-    out += (i > 0 ? " " : "") + XmlEscaped(sentences[i]);
-  out += "</desc>\n";
-  if (map.settings.white_background) {
-    out += "<rect id=\"background\" x=\"0\" y=\"0\" width=\"" + FixedText(kWidth, 0) +
-           "\" height=\"" + FixedText(height, 0) + "\" fill=\"#ffffff\"/>\n";
-  }
+  out += draw::SvgOpening(map.settings, kWidth, height, sentences);
 
   const std::string sphere = SpherePath(plot);
   out += "<defs><clipPath id=\"world\"><path d=\"" + sphere + "\"/></clipPath></defs>\n";
