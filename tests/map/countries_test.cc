@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -274,11 +275,14 @@ TEST(CountryUnitsTest, EveryUnitOfTheTestExportsIsPlaced) {
   ExpectExportsPlaced(SourcePath("tests/data"));
 }
 
-// The exports beside the project, where there are any (they are no part of
-// it, so the test is skipped without them).
-TEST(CountryUnitsTest, EveryUnitOfTheSharedExportsIsPlaced) {
-  const std::filesystem::path folder = SourcePath("../shared/data");
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << folder << " does not exist";
+// More exports, kept outside the project, named by WOSNET_MORE_EXPORTS (a
+// folder of *.txt exports), e.g.
+//   WOSNET_MORE_EXPORTS=/path/to/exports build/countries_test
+// Skipped when it is not set.
+TEST(CountryUnitsTest, EveryUnitOfMoreExportsIsPlaced) {
+  const char* folder = std::getenv("WOSNET_MORE_EXPORTS");
+  if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "WOSNET_MORE_EXPORTS is not set";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
   ExpectExportsPlaced(folder);
 }
 
