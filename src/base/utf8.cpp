@@ -99,6 +99,34 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+size_t AppendUtf8FromUtf16(std::string& out, std::string_view data, bool big_endian) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  auto unit_at = [&](size_t i) -> char32_t {
+    const char32_t first = static_cast<unsigned char>(data[i]);
+    const char32_t second = static_cast<unsigned char>(data[i + 1]);
+    return big_endian ? (first << 8) | second : first | (second << 8);
+  };
+  size_t i = 0;
+  while (i + 2 <= data.size()) {
+    const char32_t unit = unit_at(i);
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      if (i + 4 > data.size()) break;  // wait for the pair
+      const char32_t low = unit_at(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        i += 4;
+      } else {
+        AppendUtf8(out, kReplacement);
+        i += 2;
+      }
+      continue;
+    }
+    AppendUtf8(out, unit >= 0xDC00 && unit < 0xE000 ? kReplacement : unit);
+    i += 2;
+  }
+  return i;
+}
+
 std::string LabelText(std::string_view text) {
   std::string label;
   label.reserve(text.size() + 8);

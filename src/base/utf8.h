@@ -53,6 +53,12 @@ char32_t Windows1252(unsigned char byte);
 // Appends the UTF-8 bytes of the code point `code` (below 0x110000).
 void AppendUtf8(std::string& out, char32_t code);
 
+// Appends the UTF-8 of the UTF-16 code units of `data`, little- or
+// big-endian; a surrogate without its pair becomes U+FFFD. Returns the bytes
+// used: an odd last byte, or a high surrogate whose pair is still to come,
+// is left for the next piece.
+size_t AppendUtf8FromUtf16(std::string& out, std::string_view data, bool big_endian);
+
 // Appends `text` to `out` by the rule of Utf8Text, a text that is not UTF-8
 // read as Windows-1252: Latin-1 with the characters Windows puts at 0x80 to
 // 0x9F (the euro sign, curly quotes, dashes, ...), the five bytes it leaves

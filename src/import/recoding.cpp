@@ -79,33 +79,10 @@ void Recoder::Decode(std::string_view bytes, std::string& out) {
   std::string data = std::move(carry_);
   data.append(bytes);
   carry_.clear();
-  const bool big = encoding_ == Encoding::kUtf16Big;
-  auto unit_at = [&](size_t i) -> uint32_t {
-    const uint32_t first = static_cast<unsigned char>(data[i]);
-    const uint32_t second = static_cast<unsigned char>(data[i + 1]);
-    return big ? (first << 8) | second : first | (second << 8);
-  };
   std::string decoded;
   decoded.reserve(data.size());
-  size_t i = 0;
-  while (i + 2 <= data.size()) {
-    const uint32_t unit = unit_at(i);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (i + 4 > data.size()) break;  // wait for the pair
-      const uint32_t low = unit_at(i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(decoded, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 4;
-      } else {
-        AppendUtf8(decoded, kReplacement);
-        i += 2;
-      }
-      continue;
-    }
-    AppendUtf8(decoded, unit >= 0xDC00 && unit < 0xE000 ? kReplacement : unit);
-    i += 2;
-  }
-  carry_.assign(data, i, std::string::npos);
+  const size_t used = AppendUtf8FromUtf16(decoded, data, encoding_ == Encoding::kUtf16Big);
+  carry_.assign(data, used, std::string::npos);
   Text(decoded, out);
 }
 

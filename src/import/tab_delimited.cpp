@@ -153,35 +153,14 @@ void AppendWrapped(std::string& out, std::string_view tag, std::string_view valu
   out += '\n';
 }
 
-constexpr uint32_t kReplacement = 0xFFFD;
-
 // Decodes UTF-16LE code units to UTF-8; an odd byte or a high surrogate
 // without its pair yet stays in `carry`.
 void DecodeUtf16(std::string& carry, std::string_view bytes, std::string& out) {
   std::string data = std::move(carry);
   data.append(bytes);
   carry.clear();
-  size_t i = 0;
-  while (i + 2 <= data.size()) {
-    const uint32_t unit =
-        static_cast<unsigned char>(data[i]) | (static_cast<unsigned char>(data[i + 1]) << 8);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      if (i + 4 > data.size()) break;  // wait for the pair
-      const uint32_t low =
-          static_cast<unsigned char>(data[i + 2]) | (static_cast<unsigned char>(data[i + 3]) << 8);
-      if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 4;
-      } else {
-        AppendUtf8(out, kReplacement);
-        i += 2;
-      }
-      continue;
-    }
-    AppendUtf8(out, unit >= 0xDC00 && unit < 0xE000 ? kReplacement : unit);
-    i += 2;
-  }
-  carry.assign(data, i, std::string::npos);
+  const size_t used = AppendUtf8FromUtf16(out, data, false);
+  carry.assign(data, used, std::string::npos);
 }
 
 // Writes one address list: "[A; B] Univ X, City, Country; [C] Univ Y, ..."
