@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "map/golden_file.h"
 #include "map/synthetic_map.h"
 
 namespace wosnet {
@@ -60,17 +61,7 @@ Map SmallMap() {
 }
 
 TEST(SvgFile, SmallMapGivesTheExpectedBytes) {
-  const std::string svg = SvgFile(SmallMap());
-  const std::filesystem::path expected_path =
-      std::filesystem::path(WOSNET_SOURCE_DIR) / "tests/map/small_map.svg";
-  std::ifstream file(expected_path, std::ios::binary);
-  std::stringstream expected;
-  expected << file.rdbuf();
-  if (svg != expected.str()) {
-    const auto actual_path = std::filesystem::temp_directory_path() / "small_map.actual.svg";
-    std::ofstream(actual_path, std::ios::binary) << svg;
-    FAIL() << "map.svg differs from " << expected_path << "; written: " << actual_path;
-  }
+  testing::ExpectGoldenFile(SvgFile(SmallMap()), "tests/map/small_map.svg");
 }
 
 struct Case {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "map/golden_file.h"
 #include "map/text.h"
 #include "map/worldmap.h"
 
@@ -165,17 +166,7 @@ Map SmallCountryMap() {
 }
 
 TEST(WorldMapSvg, SmallMapGivesTheExpectedBytes) {
-  const std::string svg = WorldMapSvg(SmallCountryMap());
-  const std::filesystem::path expected_path =
-      std::filesystem::path(WOSNET_SOURCE_DIR) / "tests/map/small_world.svg";
-  std::ifstream file(expected_path, std::ios::binary);
-  std::stringstream expected;
-  expected << file.rdbuf();
-  if (svg != expected.str()) {
-    const auto actual_path = std::filesystem::temp_directory_path() / "small_world.actual.svg";
-    std::ofstream(actual_path, std::ios::binary) << svg;
-    FAIL() << "worldmap.svg differs from " << expected_path << "; written: " << actual_path;
-  }
+  testing::ExpectGoldenFile(WorldMapSvg(SmallCountryMap()), "tests/map/small_world.svg");
 }
 
 TEST(WorldMapSvg, UnitsOffTheMapAreListedAndTheirLinksLeftOut) {
