@@ -18,7 +18,9 @@
 namespace wosnet {
 namespace {
 
-constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+// UTF-16 exports, little- or big-endian, are converted to UTF-8 as they are read.
+constexpr std::string_view kUtf16Little = "\xFF\xFE";
+constexpr std::string_view kUtf16Big = "\xFE\xFF";
 constexpr char kCodePage[] = "UTF-8";
 // The CSV copies are made side by side: one at a time they added a half to
 // a whole to a country-level run of the generated 100 MB export.
@@ -34,7 +36,7 @@ int ExportEncoding(const std::string& path) {
   bool first = true;
   for (size_t n; (n = file.Read(bytes.data(), bytes.size())) > 0;) {
     const std::string_view piece(bytes.data(), n);
-    if (first && piece.substr(0, kUtf16Mark.size()) == kUtf16Mark) return 2;
+    if (first && (piece.starts_with(kUtf16Little) || piece.starts_with(kUtf16Big))) return 2;
     first = false;
     check.Add(piece);
     if (check.broken()) return 0;

@@ -24,6 +24,7 @@ TEST(ExportsAreUtf8Test, DecidedByEveryExportsBytes) {
   WriteFile(dir / "marked.txt", "\xEF\xBB\xBFPT J\r\nAU Smith, J\r\nER\r\n");
   WriteFile(dir / "latin1.txt", "PT J\r\nAU Ols\xE9n, P\r\nER\r\n");
   WriteFile(dir / "utf16.txt", std::string("\xFF\xFEP\0T\0", 6));
+  WriteFile(dir / "utf16be.txt", std::string("\xFE\xFF\0P\0T", 6));
   // A character cut by a 4 MB read is still one character.
   std::string long_export(4 << 20, 'a');
   long_export.replace(long_export.size() - 1, 1, "\xC3\xA9");
@@ -35,6 +36,7 @@ TEST(ExportsAreUtf8Test, DecidedByEveryExportsBytes) {
       {{"utf8.txt"}, true},
       {{"marked.txt"}, true},
       {{"utf16.txt"}, true},
+      {{"utf16be.txt"}, true},
       {{"long.txt"}, true},
       {{"ascii.txt"}, false},  // nothing says UTF-8
       {{"ascii.txt", "utf8.txt"}, true},
